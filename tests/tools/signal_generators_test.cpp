@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "signals/chord_generator.h"
+#include "signals/melody_generator.h"
 #include "signals/noise_generator.h"
 #include "signals/sine_generator.h"
 #include "signals/sweep_generator.h"
@@ -93,6 +94,30 @@ TEST(ChordGenerator, IsTheMeanOfItsTones) {
   for (const double sample : samples) {
     EXPECT_LE(std::fabs(sample), 1.0);
   }
+}
+
+TEST(MelodyGenerator, FadesEveryNoteInAndOutAndRepeatsItsPhrase) {
+  // 8 kHz: notes of 2000 or 4000 samples, fades of 80, a phrase of 32000.
+  MelodyGenerator melody(8000.0);
+  const std::vector<double> samples = Take(melody, 64000);
+  double peak = 0.0;
+  double largestStep = 0.0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    ASSERT_LE(std::fabs(samples[i]), 1.0) << "sample " << i;
+    peak = std::max(peak, std::fabs(samples[i]));
+    if (i > 0) {
+      largestStep = std::max(largestStep, std::fabs(samples[i] - samples[i - 1]));
+    }
+  }
+  EXPECT_GT(peak, 0.99);
+  // No jump larger than the steepest slope of its highest note, C5: no click.
+  EXPECT_LT(largestStep, 6.283185307179586 * 523.26 / 8000.0);
+  for (const std::size_t start : {0u, 2000u, 4000u, 6000u, 10000u, 32000u}) {
+    EXPECT_EQ(samples[start], 0.0) << "note starting at " << start;
+    EXPECT_NEAR(samples[start - (start > 0)], 0.0, 1e-12) << "note ending at " << start;
+  }
+  EXPECT_EQ(std::vector<double>(samples.begin(), samples.begin() + 32000),
+            std::vector<double>(samples.begin() + 32000, samples.end()));
 }
 
 }  // namespace

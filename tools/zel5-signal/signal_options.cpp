@@ -48,8 +48,9 @@ SignalOptions ParseSignalOptions(const ArgList& args) {
                              std::to_string(options.rate) + " Hz");
   }
   const auto signal = args.options.find("--signal");
-  options.signal = ParseSignalChoice(signal != args.options.end() ? signal->second : kDefaultSignal,
-                                     options.rate / 2.0);
+  options.signal =
+      signals::ParseSignalChoice(signal != args.options.end() ? signal->second : kDefaultSignal,
+                                 options.rate / 2.0, "--signal");
   if (const auto found = args.options.find("--gain"); found != args.options.end()) {
     options.gain = ParseDecimal(found->second, "--gain", 0.0, kLargestGain);
   }

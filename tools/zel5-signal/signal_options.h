@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/arg_list.h"
-#include "zel5-signal/signal_choice.h"
+#include "signals/signal_choice.h"
 
 namespace zel5::tools {
 
@@ -14,7 +14,7 @@ struct SignalOptions {
   std::uint32_t rate = 0;
   std::uint16_t channels = 0;
   std::uint64_t frames = 0;  // --seconds at the rate, rounded
-  SignalChoice signal;
+  signals::SignalChoice signal;
   double gain = 0.5;
   std::string output;
 };

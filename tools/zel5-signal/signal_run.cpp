@@ -27,7 +27,7 @@ void RunSignal(const SignalOptions& options, std::ostream& standardOutput) {
   std::vector<std::unique_ptr<signals::SignalGenerator>> generators;
   std::vector<std::vector<double>> channels(options.channels, std::vector<double>(kChunkFrames));
   for (std::uint32_t c = 0; c < options.channels; ++c) {
-    generators.push_back(MakeGenerator(options.signal, options.rate, options.frames, c));
+    generators.push_back(signals::MakeGenerator(options.signal, options.rate, options.frames, c));
   }
   std::vector<double> interleaved;
   std::vector<std::uint8_t> bytes;

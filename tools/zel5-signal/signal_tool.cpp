@@ -9,7 +9,8 @@ namespace zel5::tools {
 namespace {
 
 constexpr const char* kUsage = R"(Usage: zel5-signal --rate R --channels C --seconds S
-                   [--signal sine:FREQ|sweep:F1-F2|noise|chord] [--gain G] OUT
+                   [--signal sine:FREQ|sweep:F1-F2|noise|chord|melody]
+                   [--gain G] OUT
 
 Writes S seconds (rounded to whole frames) of a test signal at R Hz.
 
@@ -24,6 +25,8 @@ Writes S seconds (rounded to whole frames) of a test signal at R Hz.
                       a sine whose frequency moves linearly from F1 to F2
   --signal noise      uniform white noise, fixed seed, each channel its own
   --signal chord      an A major triad (440, 554.37, 659.26 Hz)
+  --signal melody     a four-second phrase of sine notes in C major, repeated,
+                      each note faded in and out over 10 ms
   --gain G            peak level, 0 to 10 (default 0.5)
   --help              show this text
 
