@@ -1,0 +1,46 @@
+// What a zel5-host command line asks for: the plug-in, the pacing and the
+// streams, each with the options given just before its source.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "signals/signal_choice.h"
+
+namespace zel5::host {
+
+inline constexpr std::uint32_t kDefaultRate = 44100;
+inline constexpr std::uint32_t kDefaultChannels = 2;
+inline constexpr std::int32_t kDefaultBits = 16;
+inline constexpr double kDefaultGeneratorSeconds = 10.0;
+inline constexpr double kDefaultGain = 0.5;
+
+struct StreamOptions {
+  std::string source;                           // as typed
+  std::optional<signals::SignalChoice> signal;  // none: source is an audio file
+  std::uint32_t rate = kDefaultRate;            // generators only
+  std::uint32_t channels = kDefaultChannels;    // generators only
+  std::optional<std::int32_t> bits;             // none: 16, or a file's own depth
+  std::optional<double> seconds;                // none: 10, or a whole file
+  double start = 0.0;                           // seconds after the host starts
+  double gain = kDefaultGain;                   // generators only
+  bool marked = false;                          // carries the other plug-in's mark
+};
+
+struct HostOptions {
+  bool help = false;
+  std::optional<std::string> plugin;  // none: the module beside the program
+  std::uint32_t blockMilliseconds = 10;
+  bool singleThread = false;
+  std::int32_t modeFlag = 0;
+  std::vector<StreamOptions> streams;  // in command-line order
+};
+
+// Parses args (without the program name); "--help" anywhere wins. Throws
+// std::runtime_error with a one-line reason for anything malformed. Files
+// are not opened here.
+HostOptions ParseHostOptions(const std::vector<std::string>& args);
+
+}  // namespace zel5::host

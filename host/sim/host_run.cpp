@@ -1,0 +1,76 @@
+#include "sim/host_run.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "platform/process.h"
+#include "sim/generator_source.h"
+#include "sim/loaded_plugin.h"
+#include "sim/playback_threads.h"
+#include "sim/sound_file_source.h"
+#include "sim/stop_request.h"
+#include "zel5/host_configuration.h"
+
+namespace zel5::host {
+namespace {
+
+constexpr std::size_t kLongestPath = 4096;
+// How often the host looks for a finished run between signals.
+constexpr std::chrono::milliseconds kSignalPoll{20};
+
+const char* SignalName(platform::ProcessSignal signal) {
+  return signal == platform::ProcessSignal::Interrupt ? "interrupt" : "terminate request";
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<StreamSource>> OpenSources(const HostOptions& options) {
+  std::vector<std::unique_ptr<StreamSource>> sources;
+  for (const StreamOptions& stream : options.streams) {
+    if (stream.signal) {
+      sources.push_back(std::make_unique<GeneratorSource>(stream));
+    } else {
+      sources.push_back(std::make_unique<SoundFileSource>(stream));
+    }
+  }
+  return sources;
+}
+
+std::string DefaultPluginPath() {
+  const std::filesystem::path program(platform::ExecutablePath(kLongestPath));
+  return (program.parent_path() / ZEL5_HOST_PLUGIN_FILE).string();
+}
+
+void RunHost(const HostOptions& options, platform::SignalWatch& signals, EventLog& log) {
+  std::vector<std::unique_ptr<StreamSource>> sources = OpenSources(options);
+  // The plug-in reads the flag at its attach, so it is set before the load.
+  Zel5SetHostModeFlag(options.modeFlag);
+  const std::string path = options.plugin.value_or(DefaultPluginPath());
+  std::unique_ptr<LoadedPlugin> plugin = LoadedPlugin::Load(path);
+  log.Line("plug-in loaded: " + path);
+
+  std::vector<std::unique_ptr<StreamPlayback>> streams;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    streams.push_back(std::make_unique<StreamPlayback>(static_cast<std::uint32_t>(i + 1),
+                                                       options.streams[i], std::move(sources[i]),
+                                                       options.blockMilliseconds));
+  }
+  StopRequest stop;
+  {
+    PlaybackThreads threads(std::move(streams), options.singleThread,
+                            std::chrono::steady_clock::now(), *plugin, log, stop);
+    bool stopping = false;
+    while (!threads.Done()) {
+      const std::optional<platform::ProcessSignal> signal = signals.Wait(kSignalPoll);
+      if (!stopping && signal && *signal != platform::ProcessSignal::User) {
+        stopping = true;
+        log.Line("stopping on " + std::string(SignalName(*signal)));
+        stop.Request();
+      }
+    }
+  }
+  plugin.reset();
+  log.Line("plug-in unloaded");
+}
+
+}  // namespace zel5::host

@@ -1,0 +1,30 @@
+// A whole run of the host: the sources opened, the plug-in loaded, every
+// stream played at its pace, and the plug-in unloaded.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/process_signals.h"
+#include "sim/event_log.h"
+#include "sim/host_options.h"
+#include "sim/stream_source.h"
+
+namespace zel5::host {
+
+// Opens every source of options, in order; throws std::runtime_error naming
+// the first that cannot be read.
+std::vector<std::unique_ptr<StreamSource>> OpenSources(const HostOptions& options);
+
+// The module loaded when --plugin is not given: Zel5Record beside the
+// program.
+std::string DefaultPluginPath();
+
+// Plays options' streams through the plug-in until each has ended, or until
+// an interrupt or terminate request through `signals` ends them all at
+// once. Throws std::runtime_error before anything plays when a source or
+// the plug-in cannot be used.
+void RunHost(const HostOptions& options, platform::SignalWatch& signals, EventLog& log);
+
+}  // namespace zel5::host

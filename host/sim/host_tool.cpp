@@ -1,0 +1,68 @@
+#include "sim/host_tool.h"
+
+#include <stdexcept>
+
+#include "common/tool_run.h"
+#include "sim/event_log.h"
+#include "sim/host_options.h"
+#include "sim/host_run.h"
+
+namespace zel5::host {
+namespace {
+
+constexpr const char* kUsage =
+    R"(Usage: zel5-host [--plugin PATH] [--block MS] [--single-thread] [--mode FLAG]
+                 [STREAM OPTIONS] SOURCE [[STREAM OPTIONS] SOURCE]...
+
+Loads a plug-in module and plays every SOURCE to it as a stream of its own,
+in real time, block by block, as an audio-stream host does.
+
+  --plugin PATH       the plug-in module (default: Zel5Record beside zel5-host)
+  --block MS          block length, 1 to 1000 ms (default 10)
+  --single-thread     all streams from one thread (default: a thread each)
+  --mode FLAG         the host mode flag the plug-in reads (default 0)
+  --help              show this text
+
+Stream options, for the next SOURCE only:
+  --rate HZ           generators: 1 to 768000 Hz (default 44100)
+  --channels N        generators: 1 to 8 (default 2)
+  --bits B            the bits per sample the stream reports, 1 to 32
+                      (default 16, or a file's own depth)
+  --seconds S         a generator's length (default 10); a file is cut to S
+  --start S           when the stream opens, S seconds after the host starts
+                      (default 0)
+  --gain G            generators: peak level, 0 to 10 (default 0.5)
+  --mark              the stream carries the mark of plug-in 0x4000000A
+
+SOURCE is sine:FREQ, sweep:F1-F2, noise, chord or melody (the signals of
+zel5-signal, the same doubles), or an audio file (WAV, FLAC, AIFF, ...).
+
+Ctrl-C or a terminate request closes every open stream and unloads the
+plug-in.
+
+Example:
+  zel5-host --start 1 sine:440 --channels 1 melody
+
+Exit status: 0 when every stream was played (or stopped by a signal), 2 on
+any error before playing (one line on stderr).
+)";
+
+}  // namespace
+
+int RunHostTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                platform::SignalWatch* signals) {
+  return tools::RunReportingFailure("zel5-host", err, [&] {
+    const HostOptions options = ParseHostOptions(args);
+    if (options.help) {
+      out << kUsage;
+      return;
+    }
+    if (signals == nullptr) {
+      throw std::runtime_error("cannot watch for interrupt and terminate requests");
+    }
+    EventLog log(out);
+    RunHost(options, *signals, log);
+  });
+}
+
+}  // namespace zel5::host

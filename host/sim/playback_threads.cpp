@@ -1,0 +1,66 @@
+#include "sim/playback_threads.h"
+
+#include <utility>
+
+namespace zel5::host {
+
+PlaybackThreads::PlaybackThreads(std::vector<std::unique_ptr<StreamPlayback>> streams,
+                                 bool singleThread, std::chrono::steady_clock::time_point start,
+                                 LoadedPlugin& plugin, EventLog& log, StopRequest& stop)
+    : streams_(std::move(streams)),
+      start_(start),
+      plugin_(plugin),
+      log_(log),
+      stop_(stop),
+      running_(singleThread ? 1 : streams_.size()) {
+  if (singleThread) {
+    threads_.emplace_back([this] { PlayAll(); });
+    return;
+  }
+  for (const std::unique_ptr<StreamPlayback>& stream : streams_) {
+    threads_.emplace_back([this, &stream] { PlayOne(*stream); });
+  }
+}
+
+PlaybackThreads::~PlaybackThreads() {
+  for (std::thread& thread : threads_) {
+    thread.join();
+  }
+}
+
+void PlaybackThreads::PlayOne(StreamPlayback& stream) {
+  while (!stream.Finished()) {
+    if (!stop_.WaitUntil(start_ + stream.NextEventOffset())) {
+      stream.Stop(plugin_, log_);
+      break;
+    }
+    stream.Step(plugin_, log_);
+  }
+  --running_;
+}
+
+void PlaybackThreads::PlayAll() {
+  for (;;) {
+    // The earliest event next; of two at the same time, the older stream's.
+    StreamPlayback* next = nullptr;
+    for (const std::unique_ptr<StreamPlayback>& stream : streams_) {
+      if (!stream->Finished() &&
+          (next == nullptr || stream->NextEventOffset() < next->NextEventOffset())) {
+        next = stream.get();
+      }
+    }
+    if (next == nullptr) {
+      break;
+    }
+    if (!stop_.WaitUntil(start_ + next->NextEventOffset())) {
+      for (const std::unique_ptr<StreamPlayback>& stream : streams_) {
+        stream->Stop(plugin_, log_);
+      }
+      break;
+    }
+    next->Step(plugin_, log_);
+  }
+  --running_;
+}
+
+}  // namespace zel5::host

@@ -1,0 +1,55 @@
+// One stream from its opening to its closing: when each block is due, and
+// what the plug-in is given at that time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sim/event_log.h"
+#include "sim/host_options.h"
+#include "sim/loaded_plugin.h"
+#include "sim/simulated_stream.h"
+#include "sim/stream_source.h"
+
+namespace zel5::host {
+
+// Frames per block for a rate: the block length rounded, at least one.
+std::uint32_t BlockFrames(std::uint32_t rate, std::uint32_t blockMilliseconds);
+
+class StreamPlayback {
+ public:
+  StreamPlayback(std::uint32_t id, const StreamOptions& options,
+                 std::unique_ptr<StreamSource> source, std::uint32_t blockMilliseconds);
+
+  bool Finished() const { return finished_; }
+  std::uint32_t id() const { return id_; }
+  // When the next event is due, counted from the host's start: block k at
+  // start + k * frames / rate, from the index so no error builds up, and the
+  // closing when the last block's sound is over.
+  std::chrono::steady_clock::duration NextEventOffset() const;
+  // The next event: the stream opens with its first block, each block goes
+  // to the plug-in, and the stream closes after its last.
+  void Step(LoadedPlugin& plugin, EventLog& log);
+  // Ends the stream at once: an open one closes, one not yet open never
+  // opens.
+  void Stop(LoadedPlugin& plugin, EventLog& log);
+
+ private:
+  void Close(LoadedPlugin& plugin, EventLog& log);
+
+  std::uint32_t id_;
+  std::string sourceText_;
+  bool marked_;
+  double start_;
+  std::unique_ptr<StreamSource> source_;
+  std::uint32_t blockFrames_;
+  SimulatedStream stream_;
+  std::uint64_t frames_;  // less than planned when a file ends early
+  std::uint64_t handed_ = 0;
+  bool open_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace zel5::host
