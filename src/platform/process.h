@@ -13,4 +13,8 @@ std::uint32_t CurrentProcessId();
 // characters; empty when the system does not say.
 std::string ExecutablePath(std::size_t maxLength);
 
+// Whether a process with this id exists and has not ended; a process that
+// has ended but is not yet reaped by its parent counts as ended.
+bool ProcessRunning(std::uint32_t id);
+
 }  // namespace zel5::platform
