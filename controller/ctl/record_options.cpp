@@ -1,0 +1,88 @@
+#include "ctl/record_options.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+
+#include "common/number_text.h"
+#include "ctl/usage_text.h"
+
+namespace zel5::ctl {
+namespace {
+
+constexpr double kLongestSeconds = 86400.0;
+
+const std::string& Require(const tools::ArgList& args, const std::string& name) {
+  const auto found = args.options.find(name);
+  if (found == args.options.end()) {
+    throw std::runtime_error(name + " is required");
+  }
+  if (found->second.empty()) {
+    throw std::runtime_error(name + " may not be empty");
+  }
+  return found->second;
+}
+
+// More than 0, at most a day.
+double Seconds(const std::string& text, const std::string& name) {
+  const double seconds = tools::ParseDecimal(text, name, 0.0, kLongestSeconds);
+  if (seconds == 0.0) {
+    throw std::runtime_error(name + " must be more than 0, not '" + text + "'");
+  }
+  return seconds;
+}
+
+void RequireFits(const std::string& text, std::size_t longest, const std::string& name) {
+  if (text.size() > longest) {
+    throw std::runtime_error(name + " is " + std::to_string(text.size()) + " bytes long; at most " +
+                             std::to_string(longest) + " fit");
+  }
+}
+
+}  // namespace
+
+const std::set<std::string>& RecordOptionNames() {
+  static const std::set<std::string> kNames = {"--library", "--provider", "--out", "--duration",
+                                               "--wait"};
+  return kNames;
+}
+
+RecordOptions ParseRecordOptions(const tools::ArgList& args) {
+  if (args.operands.empty()) {
+    throw std::runtime_error("expected the command record");
+  }
+  if (args.operands[0] != "record") {
+    throw std::runtime_error("unknown command '" + args.operands[0] + "'");
+  }
+  if (args.operands.size() > 1) {
+    throw std::runtime_error("unexpected operand '" + args.operands[1] + "'");
+  }
+  RecordOptions options;
+  // The host's working directory may not be ours.
+  options.library = std::filesystem::absolute(Require(args, "--library")).string();
+  RequireFits(options.library, kLongestLibrary, "--library (made absolute)");
+  options.provider = static_cast<std::int32_t>(tools::ParseInteger(
+      Require(args, "--provider"), "--provider", 0, std::numeric_limits<std::int32_t>::max()));
+  options.output = Require(args, "--out");
+  RequireFits(options.output, kLongestOutput, "--out");
+  if (const auto found = args.options.find("--duration"); found != args.options.end()) {
+    options.durationSeconds = Seconds(found->second, "--duration");
+  }
+  if (const auto found = args.options.find("--wait"); found != args.options.end()) {
+    options.waitSeconds = Seconds(found->second, "--wait");
+  }
+  return options;
+}
+
+std::optional<RecordOptions> ReadCommandLine(const std::vector<std::string>& args,
+                                             std::ostream& out) {
+  const tools::ArgList list = tools::SplitArgs(args, RecordOptionNames());
+  if (list.help) {
+    out << kUsage;
+    return std::nullopt;
+  }
+  return ParseRecordOptions(list);
+}
+
+}  // namespace zel5::ctl

@@ -1,0 +1,17 @@
+// A recording as zel5-ctl makes it: the endpoint, the block, the signals,
+// the terminal and the clock wired to a RecordSession.
+#pragma once
+
+#include <ostream>
+
+#include "ctl/record_options.h"
+#include "platform/process_signals.h"
+
+namespace zel5::ctl {
+
+// Records as the options ask, showing its progress on out and its failures
+// on err; returns the exit status (0, or 1 after a line on err).
+int RunRecord(const RecordOptions& options, platform::SignalWatch& signals, std::ostream& out,
+              std::ostream& err);
+
+}  // namespace zel5::ctl

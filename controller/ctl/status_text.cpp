@@ -1,0 +1,95 @@
+#include "ctl/status_text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "ctl/system_time_span.h"
+
+namespace zel5::ctl {
+namespace {
+
+// Hours, minutes and seconds of a span: "1:02:03".
+std::string Clock(std::int64_t milliseconds) {
+  const std::int64_t seconds = std::max<std::int64_t>(milliseconds, 0) / 1000;
+  char text[48];
+  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  return text;
+}
+
+}  // namespace
+
+std::string StateName(std::int32_t state) {
+  switch (state) {
+    case ZEL5_STATE_IDLE:
+      return "Idle";
+    case ZEL5_STATE_RECORDING:
+      return "Recording";
+    case ZEL5_STATE_PAUSED:
+      return "Paused";
+    case ZEL5_STATE_STOPPED:
+      return "Stopped";
+    case ZEL5_STATE_FAILED:
+      return "Failed";
+    default:
+      return std::string("state ") + std::to_string(state);
+  }
+}
+
+std::string FieldText(const char (&field)[ZEL5_TEXT_FIELD]) {
+  const void* end = std::memchr(field, '\0', ZEL5_TEXT_FIELD);
+  return std::string(field, end != nullptr ? static_cast<const char*>(end) : field + sizeof field);
+}
+
+std::string EncoderText(const ControlBlock& block) {
+  std::ostringstream text;
+  text << FieldText(block.encoderName) << ": " << block.encoderValues[0] << ", "
+       << block.encoderValues[1] << ", " << block.encoderValues[2];
+  return text.str();
+}
+
+std::string StateLine(const ControlBlock& block, bool withDetails) {
+  std::ostringstream line;
+  line << "zel5-ctl: " << StateName(block.state);
+  if (withDetails) {
+    line << ' ' << FieldText(block.outputFile) << " (" << EncoderText(block) << ')';
+  }
+  return line.str();
+}
+
+std::string SecondsText(std::int64_t milliseconds) {
+  char text[48];
+  const char* sign = milliseconds < 0 ? "-" : "";
+  const long long magnitude = milliseconds < 0 ? -static_cast<long long>(milliseconds)
+                                               : static_cast<long long>(milliseconds);
+  std::snprintf(text, sizeof text, "%s%lld.%03lld", sign, magnitude / 1000, magnitude % 1000);
+  return text;
+}
+
+std::string LiveStatus(const ControlBlock& block, const Zel5SystemTime& now) {
+  std::ostringstream line;
+  line << StateName(block.state) << "  " << Clock(MillisecondsBetween(block.startTime, now))
+       << "  A " << block.counterA << "  B " << block.counterB << "  "
+       << FieldText(block.outputFile);
+  return line.str();
+}
+
+std::string Summary(const ControlBlock& block) {
+  std::ostringstream text;
+  text << "State:     " << StateName(block.state) << '\n'
+       << "File:      " << FieldText(block.outputFile) << '\n'
+       << "Duration:  ";
+  if (block.state == ZEL5_STATE_STOPPED) {
+    text << SecondsText(MillisecondsBetween(block.startTime, block.stopTime)) << " s\n";
+  } else {
+    text << "not stopped\n";
+  }
+  text << "Encoder:   " << EncoderText(block) << '\n'
+       << "Counter A: " << block.counterA << '\n'
+       << "Counter B: " << block.counterB << '\n';
+  return text.str();
+}
+
+}  // namespace zel5::ctl

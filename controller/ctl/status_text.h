@@ -1,0 +1,37 @@
+// What zel5-ctl shows of the block: state names, the lines of a recording's
+// progress, and the summary at its end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "zel5/control_protocol.h"
+
+namespace zel5::ctl {
+
+// "Idle", "Recording", ...; "state N" for a value the plug-in never sends.
+std::string StateName(std::int32_t state);
+
+// A text field up to its NUL, or all of it when it has none.
+std::string FieldText(const char (&field)[ZEL5_TEXT_FIELD]);
+
+// The encoder's name and its three values: "WAV PCM 16-bit: 44100, 2, 16".
+std::string EncoderText(const ControlBlock& block);
+
+// The line that reports a new state, without a terminal. The first
+// Recording also names the file and the encoder:
+// "zel5-ctl: Recording out/take.wav (WAV PCM 16-bit: 44100, 2, 16)".
+std::string StateLine(const ControlBlock& block, bool withDetails);
+
+// Seconds with milliseconds: "12.345".
+std::string SecondsText(std::int64_t milliseconds);
+
+// The live status on a terminal: state, time since startTime (never
+// negative), the counters and the file.
+std::string LiveStatus(const ControlBlock& block, const Zel5SystemTime& now);
+
+// The lines at the end of a recording: state, file, duration from
+// startTime to stopTime (once stopped), the encoder and the counters.
+std::string Summary(const ControlBlock& block);
+
+}  // namespace zel5::ctl

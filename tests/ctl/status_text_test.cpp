@@ -1,0 +1,100 @@
+// The texts zel5-ctl shows, on fixed blocks.
+#include "ctl/status_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "ctl/system_time_span.h"
+
+namespace zel5::ctl {
+namespace {
+
+ControlBlock Recorded() {
+  ControlBlock block{};
+  block.state = ZEL5_STATE_STOPPED;
+  std::strcpy(block.outputFile, "out/take.wav");
+  std::strcpy(block.encoderName, "WAV PCM 16-bit");
+  block.encoderValues[0] = 44100;
+  block.encoderValues[1] = 2;
+  block.encoderValues[2] = 16;
+  block.counterA = 529200;
+  block.counterB = 2116800;
+  block.startTime = {2026, 12, 5, 11, 23, 59, 58, 900};
+  block.stopTime = {2026, 12, 6, 12, 0, 0, 11, 245};
+  return block;
+}
+
+TEST(SystemTimeSpan, CountsAcrossDaysMonthsYearsAndLeapDays) {
+  struct Span {
+    Zel5SystemTime from;
+    Zel5SystemTime to;
+    std::int64_t milliseconds;
+  };
+  const Span spans[] = {
+      {{2026, 12, 5, 11, 23, 59, 58, 900}, {2026, 12, 6, 12, 0, 0, 11, 245}, 12345},
+      {{2026, 12, 4, 31, 23, 59, 59, 999}, {2027, 1, 5, 1, 0, 0, 0, 0}, 1},
+      {{2024, 2, 3, 28, 12, 0, 0, 0}, {2024, 3, 5, 1, 12, 0, 0, 0}, 2 * 86400000LL},
+      {{2100, 2, 0, 28, 0, 0, 0, 0}, {2100, 3, 1, 1, 0, 0, 0, 0}, 86400000LL},
+      {{2000, 2, 2, 28, 0, 0, 0, 0}, {2000, 3, 3, 1, 0, 0, 0, 0}, 2 * 86400000LL},
+      {{2026, 1, 4, 1, 0, 0, 1, 0}, {2026, 1, 4, 1, 0, 0, 0, 500}, -500},
+  };
+  for (const Span& span : spans) {
+    EXPECT_EQ(MillisecondsBetween(span.from, span.to), span.milliseconds)
+        << span.from.wYear << "-" << span.from.wMonth << "-" << span.from.wDay;
+  }
+}
+
+TEST(StatusText, StateLines) {
+  ControlBlock block = Recorded();
+  block.state = ZEL5_STATE_RECORDING;
+  EXPECT_EQ(StateLine(block, true),
+            "zel5-ctl: Recording out/take.wav (WAV PCM 16-bit: 44100, 2, 16)");
+  EXPECT_EQ(StateLine(block, false), "zel5-ctl: Recording");
+  block.state = ZEL5_STATE_PAUSED;
+  EXPECT_EQ(StateLine(block, false), "zel5-ctl: Paused");
+  block.state = 9;
+  EXPECT_EQ(StateLine(block, false), "zel5-ctl: state 9");
+}
+
+TEST(StatusText, ATextWithoutItsNulStopsAtItsField) {
+  ControlBlock block{};
+  std::memset(block.outputFile, 'x', sizeof block.outputFile);
+  block.encoderName[0] = 'n';
+  EXPECT_EQ(FieldText(block.outputFile), std::string(ZEL5_TEXT_FIELD, 'x'));
+  EXPECT_EQ(FieldText(block.encoderName), "n");
+}
+
+TEST(StatusText, LiveStatusCountsFromTheStartAndNeverBackwards) {
+  ControlBlock block = Recorded();
+  block.state = ZEL5_STATE_RECORDING;
+  EXPECT_EQ(LiveStatus(block, {2026, 12, 5, 12, 1, 2, 3, 999}),
+            "Recording  1:02:05  A 529200  B 2116800  out/take.wav");
+  EXPECT_EQ(LiveStatus(block, {2026, 12, 5, 11, 23, 0, 0, 0}),
+            "Recording  0:00:00  A 529200  B 2116800  out/take.wav")
+      << "a clock set back";
+}
+
+TEST(StatusText, Summary) {
+  EXPECT_EQ(Summary(Recorded()),
+            "State:     Stopped\n"
+            "File:      out/take.wav\n"
+            "Duration:  12.345 s\n"
+            "Encoder:   WAV PCM 16-bit: 44100, 2, 16\n"
+            "Counter A: 529200\n"
+            "Counter B: 2116800\n");
+  ControlBlock lost = Recorded();
+  lost.state = ZEL5_STATE_PAUSED;
+  EXPECT_NE(Summary(lost).find("Duration:  not stopped\n"), std::string::npos);
+}
+
+TEST(StatusText, SecondsWithMilliseconds) {
+  EXPECT_EQ(SecondsText(0), "0.000");
+  EXPECT_EQ(SecondsText(12345), "12.345");
+  EXPECT_EQ(SecondsText(7), "0.007");
+  EXPECT_EQ(SecondsText(-1500), "-1.500");
+}
+
+}  // namespace
+}  // namespace zel5::ctl
