@@ -1,0 +1,347 @@
+// The built zel5-host against the probe plug-in: what it hands, in which
+// blocks, from which threads, and how it ends.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "host/host_process.h"
+#include "host/probe_log.h"
+#include "tools/scratch_dir.h"
+#include "tools/wav_bytes.h"
+#include "zel5-signal/signal_tool.h"
+
+namespace zel5::host::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class HostRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ZEL5_PROBE_LOG", scratch_.Path("probe.log").c_str(), 1);
+    setenv("ZEL5_RUNTIME_DIR", scratch_.Path("").c_str(), 1);
+    unsetenv("ZEL5_PROBE_FAULT");
+  }
+
+  HostResult Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--plugin", ZEL5_PROBE_MODULE});
+    return RunHost(args, scratch_.Path("err.txt"));
+  }
+
+  ProbeLog Log() const { return ReadProbeLog(scratch_.Path("probe.log")); }
+
+  // One channel of what zel5-signal writes for these options.
+  static std::vector<double> Signal(std::vector<std::string> args, int channels, int channel) {
+    args.insert(args.end(), {"--channels", std::to_string(channels), "-"});
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(tools::RunSignalTool(args, out, err), 0) << err.str();
+    const std::vector<double> interleaved = tools::testing::Float64Values(out.str());
+    std::vector<double> samples;
+    for (std::size_t i = channel; i < interleaved.size(); i += channels) {
+      samples.push_back(interleaved[i]);
+    }
+    return samples;
+  }
+
+  tools::testing::ScratchDir scratch_;
+};
+
+std::size_t IndexOf(const std::vector<std::string>& events, const std::string& event) {
+  return std::find(events.begin(), events.end(), event) - events.begin();
+}
+
+std::size_t LastIndexOf(const std::vector<std::string>& events, const std::string& event) {
+  const auto found = std::find(events.rbegin(), events.rend(), event);
+  return events.rend() - found - 1;
+}
+
+// Every stream closed exactly once, after its last buffer; the filter's
+// slot 0 and the unload come last of all.
+void ExpectOrderlyEnd(const ProbeLog& log, const std::set<std::uint32_t>& streams) {
+  const std::vector<std::string> events = log.Events();
+  for (const std::uint32_t id : streams) {
+    const std::string closed = "closed " + std::to_string(id);
+    EXPECT_EQ(std::count(events.begin(), events.end(), closed), 1) << closed;
+    const std::string buffer = "buffer " + std::to_string(id);
+    if (std::count(events.begin(), events.end(), buffer) > 0) {
+      EXPECT_LT(LastIndexOf(events, buffer), IndexOf(events, closed)) << closed;
+    }
+  }
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[events.size() - 2], "destructor 1");
+  EXPECT_EQ(events.back(), "unload");
+}
+
+struct Generated {
+  std::vector<std::string> signalArgs;  // zel5-signal's, --channels aside
+  std::string source;
+  int channels;
+  int bits;
+  std::uint32_t rate;
+  std::uint32_t blockFrames;  // at --block 7
+  std::uint32_t frames;
+};
+
+TEST_F(HostRun, GeneratorsHandZel5SignalsSamplesInBlocksOfTheRoundedLength) {
+  const std::vector<Generated> streams = {
+      {{"--rate", "8000", "--seconds", "0.1", "--signal", "sine:1000"},
+       "sine:1000",
+       2,
+       16,
+       8000,
+       56,
+       800},
+      {{"--rate", "22050", "--seconds", "0.05", "--signal", "sweep:20-5000", "--gain", "0.8"},
+       "sweep:20-5000",
+       1,
+       16,
+       22050,
+       154,
+       1103},
+      {{"--rate", "11025", "--seconds", "0.08", "--signal", "noise"},
+       "noise",
+       3,
+       24,
+       11025,
+       77,
+       882},
+      {{"--rate", "16000", "--seconds", "0.06", "--signal", "chord"},
+       "chord",
+       2,
+       16,
+       16000,
+       112,
+       960},
+      {{"--rate", "8000", "--seconds", "0.3", "--signal", "melody", "--gain", "1"},
+       "melody",
+       1,
+       16,
+       8000,
+       56,
+       2400},
+  };
+  std::vector<std::string> args = {"--block", "7"};
+  for (const Generated& stream : streams) {
+    for (std::size_t i = 0; i + 1 < stream.signalArgs.size(); i += 2) {
+      const std::string& name = stream.signalArgs[i];
+      if (name != "--signal") {
+        args.insert(args.end(), {name, stream.signalArgs[i + 1]});
+      }
+    }
+    args.insert(args.end(), {"--channels", std::to_string(stream.channels)});
+    if (stream.bits != 16) {
+      args.insert(args.end(), {"--bits", std::to_string(stream.bits)});
+    }
+    args.push_back(stream.source);
+  }
+  const HostResult result = Run(args);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.lines.back(), "zel5-host: plug-in unloaded");
+  EXPECT_THAT(result.lines,
+              ::testing::Contains("zel5-host: stream 1 open: sine:1000, 8000 Hz, 2 channels, 16 "
+                                  "bits, 0.100 s"));
+  EXPECT_THAT(result.lines, ::testing::Contains("zel5-host: stream 1 closed after 0.100 s"));
+
+  const ProbeLog log = Log();
+  ASSERT_GE(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines[0], "mode 0");
+  EXPECT_EQ(log.lines[1], "processor 0");
+  for (std::uint32_t id = 1; id <= streams.size(); ++id) {
+    const Generated& stream = streams[id - 1];
+    SCOPED_TRACE(stream.source);
+    const std::vector<ProbeBuffer> buffers = log.BuffersOf(id);
+    ASSERT_FALSE(buffers.empty());
+    std::uint32_t frames = 0;
+    for (std::size_t b = 0; b < buffers.size(); ++b) {
+      EXPECT_EQ(buffers[b].rate, stream.rate);
+      EXPECT_EQ(buffers[b].channels, stream.channels);
+      EXPECT_EQ(buffers[b].bits, stream.bits);
+      EXPECT_EQ(buffers[b].mark, 0);
+      if (b + 1 < buffers.size()) {
+        EXPECT_EQ(buffers[b].frames, stream.blockFrames) << "block " << b;
+      } else {
+        EXPECT_EQ(buffers[b].frames, stream.frames - frames) << "the last block";
+      }
+      frames += buffers[b].frames;
+    }
+    EXPECT_EQ(frames, stream.frames);
+    const int signalChannels = std::min(stream.channels, 2);
+    EXPECT_EQ(log.Channel(id, false), Signal(stream.signalArgs, signalChannels, 0));
+    if (stream.channels == 1) {
+      EXPECT_TRUE(log.Channel(id, true).empty());
+    } else {
+      EXPECT_EQ(log.Channel(id, true), Signal(stream.signalArgs, signalChannels, 1));
+    }
+  }
+  ExpectOrderlyEnd(log, {1, 2, 3, 4, 5});
+}
+
+TEST_F(HostRun, SingleThreadHandsTheSameSamplesFromOneThread) {
+  const std::vector<std::string> streams = {"--rate", "8000",  "--seconds", "0.1",  "sine:440",
+                                            "--rate", "11025", "--seconds", "0.15", "noise"};
+  ASSERT_EQ(Run(streams).status, 0);
+  const ProbeLog threaded = Log();
+  std::vector<std::string> single = streams;
+  single.push_back("--single-thread");
+  ASSERT_EQ(Run(single).status, 0);
+  const ProbeLog one = Log();
+
+  for (const std::uint32_t id : {1u, 2u}) {
+    EXPECT_EQ(one.Channel(id, false), threaded.Channel(id, false)) << id;
+    EXPECT_EQ(one.Channel(id, true), threaded.Channel(id, true)) << id;
+    EXPECT_FALSE(one.Channel(id, false).empty());
+  }
+  const auto threadsOf = [](const ProbeLog& log, std::uint32_t id) {
+    std::set<std::string> threads;
+    for (const ProbeBuffer& buffer : log.BuffersOf(id)) {
+      threads.insert(buffer.thread);
+    }
+    return threads;
+  };
+  EXPECT_EQ(threadsOf(threaded, 1).size(), 1u);
+  EXPECT_EQ(threadsOf(threaded, 2).size(), 1u);
+  EXPECT_NE(threadsOf(threaded, 1), threadsOf(threaded, 2));
+  EXPECT_EQ(threadsOf(one, 1), threadsOf(one, 2));
+  ExpectOrderlyEnd(one, {1, 2});
+}
+
+TEST_F(HostRun, StartOrdersTheFirstBlocksMarkAndModeReachThePlugin) {
+  const HostResult result =
+      Run({"--mode", "7", "--start", "0.3", "--seconds", "0.05", "sine:440", "--mark", "--seconds",
+           "0.05", "noise", "--start", "0.15", "--seconds", "0.05", "chord"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const ProbeLog log = Log();
+  EXPECT_EQ(log.lines[0], "mode 7");
+  std::vector<std::uint32_t> firstBlocks;
+  for (const ProbeBuffer& buffer : log.buffers) {
+    if (std::find(firstBlocks.begin(), firstBlocks.end(), buffer.stream) == firstBlocks.end()) {
+      firstBlocks.push_back(buffer.stream);
+    }
+    EXPECT_EQ(buffer.mark, buffer.stream == 2 ? 1 : 0) << "stream " << buffer.stream;
+  }
+  EXPECT_THAT(firstBlocks, ElementsAre(2u, 3u, 1u));
+  EXPECT_THAT(result.lines, ::testing::Contains(HasSubstr("stream 2 open: noise, 44100 Hz, 2 "
+                                                          "channels, 16 bits, 0.050 s, marked")));
+  ExpectOrderlyEnd(log, {1, 2, 3});
+}
+
+TEST_F(HostRun, FileSamplesAreOverFullScaleAndCutToSeconds) {
+  std::vector<std::int16_t> samples;
+  for (int i = 0; i < 400; ++i) {
+    samples.push_back(static_cast<std::int16_t>((i * 2579) % 65536 - 32768));
+  }
+  samples[0] = -32768;
+  samples[1] = 32767;
+  const std::string path = scratch_.Path("take.wav");
+  tools::testing::WriteFileBytes(path, tools::testing::PcmWav(2, 8000, samples));
+
+  const HostResult result = Run({path, "--seconds", "0.015", "--bits", "8", path});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_THAT(result.lines, ::testing::Contains("zel5-host: stream 1 open: " + path +
+                                                ", 8000 Hz, 2 channels, 16 bits, 0.025 s"));
+  const ProbeLog log = Log();
+  std::vector<std::uint32_t> blocks;
+  for (const ProbeBuffer& buffer : log.BuffersOf(1)) {
+    blocks.push_back(buffer.frames);
+    EXPECT_EQ(buffer.rate, 8000u);
+    EXPECT_EQ(buffer.channels, 2);
+    EXPECT_EQ(buffer.bits, 16);
+  }
+  EXPECT_THAT(blocks, ElementsAre(80u, 80u, 40u));
+  const std::vector<double> left = log.Channel(1, false);
+  const std::vector<double> right = log.Channel(1, true);
+  ASSERT_EQ(left.size(), 200u);
+  ASSERT_EQ(right.size(), 200u);
+  for (std::size_t i = 0; i < 200; ++i) {
+    EXPECT_EQ(left[i], samples[2 * i] / 32768.0) << i;
+    EXPECT_EQ(right[i], samples[2 * i + 1] / 32768.0) << i;
+  }
+  const std::vector<double> cut = log.Channel(2, false);
+  EXPECT_EQ(cut, std::vector<double>(left.begin(), left.begin() + 120));
+  EXPECT_EQ(log.BuffersOf(2).front().bits, 8);
+  ExpectOrderlyEnd(log, {1, 2});
+}
+
+TEST_F(HostRun, TerminateClosesEveryOpenStreamAndUnloadsUserSignalIsIgnored) {
+  std::vector<std::string> lines;
+  int status = -1;
+  {
+    HostProcess host({"--plugin", ZEL5_PROBE_MODULE, "--seconds", "30", "sine:440", "--seconds",
+                      "30", "noise", "--start", "60", "chord"},
+                     scratch_.Path("err.txt"));
+    int opened = 0;
+    for (std::string line; opened < 2 && host.ReadLine(line);) {
+      lines.push_back(line);
+      opened += line.find(" open: ") != std::string::npos;
+    }
+    ASSERT_EQ(opened, 2);
+    // A user request changes nothing: the host goes on until told to stop.
+    host.SignalUser();
+    host.Terminate();
+    for (std::string line; host.ReadLine(line);) {
+      lines.push_back(line);
+    }
+    status = host.Wait();
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_THAT(lines, ::testing::Not(::testing::Contains(HasSubstr("stream 3"))));
+  EXPECT_THAT(lines, ::testing::Contains("zel5-host: stopping on terminate request"));
+  EXPECT_EQ(lines.back(), "zel5-host: plug-in unloaded");
+  const ProbeLog log = Log();
+  EXPECT_TRUE(log.BuffersOf(3).empty());
+  EXPECT_THAT(log.Events(), ::testing::Not(::testing::Contains("closed 3")));
+  ExpectOrderlyEnd(log, {1, 2});
+}
+
+TEST_F(HostRun, DefaultPluginIsTheRecordModuleBesideTheProgram) {
+  const HostResult result = RunHost({"--seconds", "0.02", "noise"}, scratch_.Path("err.txt"));
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::filesystem::path module =
+      std::filesystem::path(ZEL5_HOST_PROGRAM).parent_path() / ZEL5_RECORD_FILE;
+  EXPECT_EQ(result.lines.front(), "zel5-host: plug-in loaded: " + module.string());
+}
+
+struct PluginFault {
+  const char* name;
+  std::string module;
+  const char* fault;  // ZEL5_PROBE_FAULT, or empty
+  std::string reason;
+};
+
+class HostPluginFault : public HostRun, public ::testing::WithParamInterface<PluginFault> {};
+
+TEST_P(HostPluginFault, ExitsBeforePlayingWithOneLineNamingTheModule) {
+  if (*GetParam().fault != '\0') {
+    setenv("ZEL5_PROBE_FAULT", GetParam().fault, 1);
+  }
+  const HostResult result =
+      RunHost({"--plugin", GetParam().module, "noise"}, scratch_.Path("err.txt"));
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "zel5-host: " + GetParam().reason + "\n");
+  EXPECT_TRUE(result.lines.empty());
+  EXPECT_TRUE(Log().buffers.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, HostPluginFault,
+    ::testing::Values(
+        PluginFault{"missing", "/nonexistent/probe.so", "",
+                    "cannot load the plug-in module /nonexistent/probe.so"},
+        PluginFault{"no_exportdef", ZEL5_CONF_MODULE, "",
+                    std::string("the plug-in module ") + ZEL5_CONF_MODULE + " has no exportdef"},
+        PluginFault{"no_object", ZEL5_PROBE_MODULE, "no-object",
+                    std::string("exportdef of ") + ZEL5_PROBE_MODULE + " gave no plug-in object"},
+        PluginFault{
+            "no_processor", ZEL5_PROBE_MODULE, "no-processor",
+            std::string("the plug-in of ") + ZEL5_PROBE_MODULE + " gave no stream processor"}),
+    [](const ::testing::TestParamInfo<PluginFault>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace zel5::host::testing
