@@ -28,7 +28,7 @@ While recording: Ctrl-C or SIGTERM stops, SIGUSR1 pauses and resumes; on a
 terminal the keys p (pause/resume) and q (stop) do the same.
 
 Example:
-  zel5-ctl record --library build/dev/bin/libzel5enc-wav.so --provider 1 \
+  zel5-ctl record --library build/dev/bin/zel5enc-wav.so --provider 1 \
            --out /tmp/take --duration 10
 
 Exit status: 0 for a recording that stopped, 1 when it failed to start, the
