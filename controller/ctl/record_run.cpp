@@ -108,7 +108,9 @@ int RunRecord(const RecordOptions& options, platform::SignalWatch& signals, std:
   const auto follow = [&](const EndpointLog& fresh) {
     for (const controller::Announcement& announcement : fresh.announcements) {
       Apply(session.Announced(announcement, std::chrono::steady_clock::now()), *endpoint);
-      view.Linked(announcement);
+      if (!session.Result() && session.HostProcessId() == announcement.hostProcessId) {
+        view.Linked(announcement);
+      }
     }
     for (const controller::PostedMessage& post : fresh.posts) {
       Apply(session.Posted(post, std::chrono::steady_clock::now()), *endpoint);
