@@ -26,34 +26,6 @@ constexpr std::int32_t kLinkId = 1;
 // the keys, the host and the clock.
 constexpr std::chrono::milliseconds kRound{50};
 
-// What the endpoint logged since the last look, taken under its lock so that
-// a long recording's log is never copied whole.
-class LogReader {
- public:
-  explicit LogReader(const ControllerEndpoint& endpoint) : endpoint_(endpoint) {}
-
-  // Waits at most patience for something new; then everything new.
-  EndpointLog Next(std::chrono::milliseconds patience) {
-    EndpointLog fresh;
-    endpoint_.WaitFor(
-        [&](const EndpointLog& log) {
-          fresh.announcements.assign(log.announcements.begin() + announcements_,
-                                     log.announcements.end());
-          fresh.posts.assign(log.posts.begin() + posts_, log.posts.end());
-          announcements_ = log.announcements.size();
-          posts_ = log.posts.size();
-          return !fresh.announcements.empty() || !fresh.posts.empty();
-        },
-        patience);
-    return fresh;
-  }
-
- private:
-  const ControllerEndpoint& endpoint_;
-  std::size_t announcements_ = 0;
-  std::size_t posts_ = 0;
-};
-
 void Apply(const std::vector<Step>& steps, ControllerEndpoint& endpoint) {
   for (const Step& step : steps) {
     switch (step.kind) {
@@ -104,7 +76,6 @@ int RunRecord(const RecordOptions& options, platform::SignalWatch& signals, std:
   ProgressView view(out, terminal);
   view.Waiting(limits.wait);
 
-  LogReader reader(*endpoint);
   const auto follow = [&](const EndpointLog& fresh) {
     for (const controller::Announcement& announcement : fresh.announcements) {
       Apply(session.Announced(announcement, std::chrono::steady_clock::now()), *endpoint);
@@ -117,7 +88,7 @@ int RunRecord(const RecordOptions& options, platform::SignalWatch& signals, std:
     }
   };
   while (!session.Result()) {
-    follow(reader.Next(kRound));
+    follow(endpoint->Take(kRound));
     while (const auto signal = signals.Wait(std::chrono::milliseconds(0))) {
       const auto now = std::chrono::steady_clock::now();
       Apply(*signal == platform::ProcessSignal::User ? session.PauseRequested(now)
@@ -138,7 +109,7 @@ int RunRecord(const RecordOptions& options, platform::SignalWatch& signals, std:
     }
     if (const auto host = session.HostProcessId(); host && !platform::ProcessRunning(*host)) {
       // What the host said before it went comes first.
-      follow(reader.Next(std::chrono::milliseconds(0)));
+      follow(endpoint->Take(std::chrono::milliseconds(0)));
       Apply(session.HostEnded(), *endpoint);
     }
     Apply(session.Tick(std::chrono::steady_clock::now()), *endpoint);

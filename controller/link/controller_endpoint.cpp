@@ -3,6 +3,7 @@
 #include <exception>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "platform/process.h"
 #include "platform/process_memory.h"
@@ -65,6 +66,13 @@ void ControllerEndpoint::SetHung(bool hung) {
 EndpointLog ControllerEndpoint::Log() const {
   const std::lock_guard<std::mutex> lock(mutex_);
   return log_;
+}
+
+EndpointLog ControllerEndpoint::Take(std::chrono::milliseconds patience) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait_for(lock, patience,
+                    [this] { return !log_.announcements.empty() || !log_.posts.empty(); });
+  return std::exchange(log_, EndpointLog{});
 }
 
 bool ControllerEndpoint::WaitFor(const std::function<bool(const EndpointLog&)>& done,

@@ -76,6 +76,10 @@ class ControllerEndpoint {
   void SetHung(bool hung);
 
   EndpointLog Log() const;
+  // Waits at most patience for anything logged, then hands over all of it
+  // and forgets it, so that a controller that runs for days keeps its
+  // memory bounded. Log and WaitFor see only what has not been taken.
+  EndpointLog Take(std::chrono::milliseconds patience);
   // Waits until done holds for the log, checked at once and after every
   // change; false when patience ran out first.
   bool WaitFor(const std::function<bool(const EndpointLog&)>& done,

@@ -3,6 +3,7 @@
 // to, its block read and written, and told of publishes and the end.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -177,6 +178,23 @@ TEST_F(Endpoint, PostsAreKeptWithTheBlockAsItWasOnArrival) {
   EXPECT_EQ(log.posts[1].wParam, 77u);
   EXPECT_EQ(log.posts[1].lParam, static_cast<std::intptr_t>(address));
   EXPECT_EQ(log.posts[1].block.state, ZEL5_STATE_STOPPED);
+}
+
+TEST_F(Endpoint, TakenPostsAreHandedOverOnceAndForgotten) {
+  EXPECT_TRUE(endpoint_->Take(std::chrono::milliseconds(10)).posts.empty());
+  for (std::uintptr_t n = 1; n <= 2; ++n) {
+    platform::PostWindowMessage(endpoint_->Window(), MSG_BLOCK_UPDATED, n, 0);
+  }
+  ASSERT_TRUE(endpoint_->WaitFor([](const EndpointLog& log) { return log.posts.size() == 2; }));
+  const EndpointLog taken = endpoint_->Take(std::chrono::milliseconds(0));
+  ASSERT_EQ(taken.posts.size(), 2u);
+  EXPECT_EQ(taken.posts[1].wParam, 2u);
+  EXPECT_TRUE(endpoint_->Log().posts.empty());
+
+  platform::PostWindowMessage(endpoint_->Window(), MSG_LINK_CLOSED, 3, 0);
+  const EndpointLog next = endpoint_->Take(ControllerEndpoint::kPatience);
+  ASSERT_EQ(next.posts.size(), 1u) << "waits for the next one";
+  EXPECT_EQ(next.posts[0].wParam, 3u);
 }
 
 TEST_F(Endpoint, OtherMessagesAreAnsweredWithZeroAndNotKept) {
