@@ -59,13 +59,14 @@ RecordOptions ParseRecordOptions(const tools::ArgList& args) {
     throw std::runtime_error("unexpected operand '" + args.operands[1] + "'");
   }
   RecordOptions options;
-  // The host's working directory may not be ours.
+  // Both paths are made absolute: the host's working directory may not be
+  // ours.
   options.library = std::filesystem::absolute(Require(args, "--library")).string();
   RequireFits(options.library, kLongestLibrary, "--library (made absolute)");
   options.provider = static_cast<std::int32_t>(tools::ParseInteger(
       Require(args, "--provider"), "--provider", 0, std::numeric_limits<std::int32_t>::max()));
-  options.output = Require(args, "--out");
-  RequireFits(options.output, kLongestOutput, "--out");
+  options.output = std::filesystem::absolute(Require(args, "--out")).string();
+  RequireFits(options.output, kLongestOutput, "--out (made absolute)");
   if (const auto found = args.options.find("--duration"); found != args.options.end()) {
     options.durationSeconds = Seconds(found->second, "--duration");
   }

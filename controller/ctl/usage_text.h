@@ -14,10 +14,9 @@ host, mixed into one 16-bit PCM file, through an encoder library.
   --library PATH      the encoder library (made absolute for the host)
   --provider ID       the encoder provider's id, 0 to 2147483647 (the WAV
                       encoder is 1)
-  --out PATH          the output file without extension, at most 250 bytes;
-                      the plug-in appends "." and the encoder's extension.
-                      A relative path is taken from the host's working
-                      directory
+  --out PATH          the output file without extension (made absolute for
+                      the host), at most 250 bytes; the plug-in appends "."
+                      and the encoder's extension
   --duration SECONDS  stop after this long recording (pauses not counted);
                       more than 0, at most 86400. Default: until stopped
   --wait SECONDS      how long to wait for the plug-in; more than 0, at most

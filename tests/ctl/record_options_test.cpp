@@ -23,7 +23,7 @@ Args Record(Args more) {
   return args;
 }
 
-// "/lll...", size bytes long.
+// "/lll...", size bytes long: absolute already.
 std::string AbsolutePath(std::size_t size) {
   std::string path(size, 'l');
   path[0] = '/';
@@ -38,7 +38,7 @@ TEST(RecordOptions, TakesWhatTheLineGives) {
   ASSERT_TRUE(options);
   EXPECT_EQ(options->library, (std::filesystem::current_path() / "enc.so").string());
   EXPECT_EQ(options->provider, 7);
-  EXPECT_EQ(options->output, "out/take") << "as given, for the host to resolve";
+  EXPECT_EQ(options->output, (std::filesystem::current_path() / "out/take").string());
   EXPECT_EQ(options->durationSeconds, 2.5);
   EXPECT_EQ(options->waitSeconds, 5.0);
   EXPECT_TRUE(out.str().empty());
@@ -47,7 +47,7 @@ TEST(RecordOptions, TakesWhatTheLineGives) {
 TEST(RecordOptions, DefaultsAndLongestTexts) {
   std::ostringstream out;
   const std::string library = AbsolutePath(kLongestLibrary);
-  const std::string output(kLongestOutput, 'o');
+  const std::string output = AbsolutePath(kLongestOutput);
   const auto options = ReadCommandLine(
       {"record", "--library", library, "--provider", "2147483647", "--out", output}, out);
   ASSERT_TRUE(options);
@@ -103,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "--provider must be a whole number from 0 to 2147483647"},
         BadLine{{"record", "--library", "l", "--provider", "one", "--out", "x"}, "--provider"},
         BadLine{{"record", "--library", "l", "--provider", "1", "--out",
-                 std::string(kLongestOutput + 1, 'o')},
-                "--out is 251 bytes long; at most 250 fit"},
+                 AbsolutePath(kLongestOutput + 1)},
+                "--out (made absolute) is 251 bytes long; at most 250 fit"},
         BadLine{{"record", "--library", AbsolutePath(kLongestLibrary + 1), "--provider", "1",
                  "--out", "x"},
                 "--library (made absolute) is 260 bytes long; at most 259 fit"},
