@@ -1,0 +1,365 @@
+#!/usr/bin/env python3
+"""The whole system at work, each program in its own process: zel5-host
+plays streams through the plug-in, zel5-ctl records them with the WAV
+encoder, and the recorded files are compared sample by sample with what
+zel5-convert makes of the same signals.
+
+Usage: recording_test.py --bin DIR --wav-encoder PATH [unittest names...]
+"""
+
+import argparse
+import os
+import queue
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+BIN = None
+WAV_ENCODER = None
+
+RATE = 44100
+FRAME_BYTES = 4  # the mix format: 16-bit stereo
+PUMP_SECONDS = 0.5
+# Long enough for a sanitizer build on a busy machine; only a fault runs
+# it out.
+PATIENCE = 30.0
+
+
+class Program:
+    """A program running in its own process, its output read line by line."""
+
+    def __init__(self, name, args, env):
+        self.name = name
+        self.process = subprocess.Popen(
+            [os.path.join(BIN, name)] + args, env=env, stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.lines = queue.Queue()
+        self.seen = []
+        self.errors = []
+        self._readers = [
+            threading.Thread(target=self._read, args=(self.process.stdout, self.lines.put)),
+            threading.Thread(target=self._read, args=(self.process.stderr, self.errors.append)),
+        ]
+        for reader in self._readers:
+            reader.daemon = True
+            reader.start()
+
+    @staticmethod
+    def _read(stream, put):
+        for line in stream:
+            put(line.rstrip('\n'))
+
+    def wait_line(self, pattern, patience=PATIENCE):
+        """The first line from now on that matches pattern, and when it came."""
+        deadline = time.monotonic() + patience
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f'{self.name} never printed /{pattern}/; it printed '
+                                     f'{self.seen} and on stderr {self.errors}')
+            try:
+                line = self.lines.get(timeout=min(left, 0.2))
+            except queue.Empty:
+                continue
+            self.seen.append(line)
+            if re.search(pattern, line):
+                return line, time.monotonic()
+
+    def finish(self, patience=PATIENCE):
+        """The exit status, once the program has ended by itself."""
+        try:
+            status = self.process.wait(timeout=patience)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise AssertionError(f'{self.name} did not end; it printed {self.seen}')
+        for reader in self._readers:
+            reader.join(timeout=5)
+        while not self.lines.empty():
+            self.seen.append(self.lines.get())
+        return status
+
+    def send(self, number):
+        self.process.send_signal(number)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def run_tool(name, *args):
+    subprocess.run([os.path.join(BIN, name)] + [str(a) for a in args], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def read_wav(path):
+    """The 16-bit PCM bytes of a WAV file that the WAV encoder wrote, after
+    checking that its header agrees with the file: the sizes it states are
+    those of what the file holds, up to the last written block."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    assert len(data) >= 44, f'{path}: {len(data)} bytes, no header'
+    riff, riff_size, wave, fmt, fmt_size = struct.unpack_from('<4sI4s4sI', data, 0)
+    tag, channels, rate, byte_rate, align, bits = struct.unpack_from('<HHIIHH', data, 20)
+    data_id, data_size = struct.unpack_from('<4sI', data, 36)
+    assert (riff, wave, fmt, fmt_size, data_id) == (b'RIFF', b'WAVE', b'fmt ', 16, b'data'), path
+    assert (tag, channels, rate, bits, align, byte_rate) == (1, 2, RATE, 16, 4, RATE * 4), path
+    assert data_size % FRAME_BYTES == 0, f'{path}: data size {data_size}'
+    assert 44 + data_size <= len(data), f'{path}: states {data_size} bytes, holds {len(data) - 44}'
+    assert riff_size == 36 + data_size, f'{path}: RIFF size {riff_size}, data {data_size}'
+    return data[44:44 + data_size]
+
+
+def frames(pcm):
+    return len(pcm) // FRAME_BYTES
+
+
+def find_frame(haystack, needle, after=0):
+    """Where needle starts in haystack on a frame boundary, or -1."""
+    at = haystack.find(needle, after * FRAME_BYTES)
+    while at >= 0 and at % FRAME_BYTES != 0:
+        at = haystack.find(needle, at + 1)
+    return at // FRAME_BYTES if at >= 0 else -1
+
+
+def common_frames(a, b):
+    """How many leading frames a and b share."""
+    n = min(len(a), len(b)) // FRAME_BYTES
+    low, high = 0, n
+    while low < high:
+        mid = (low + high + 1) // 2
+        if a[:mid * FRAME_BYTES] == b[:mid * FRAME_BYTES]:
+            low = mid
+        else:
+            high = mid - 1
+    return low
+
+
+def saturated_sum(a, b):
+    """a + b sample by sample, clamped to 16 bits; the shorter is padded
+    with silence."""
+    count = max(len(a), len(b)) // 2
+    a = a + bytes(count * 2 - len(a))
+    b = b + bytes(count * 2 - len(b))
+    left = struct.unpack(f'<{count}h', a)
+    right = struct.unpack(f'<{count}h', b)
+    return struct.pack(f'<{count}h', *(max(-32768, min(32767, x + y))
+                                        for x, y in zip(left, right)))
+
+
+class RecordingTest(unittest.TestCase):
+
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix='zel5-system-')
+        self.env = dict(os.environ, ZEL5_RUNTIME_DIR=os.path.join(self.scratch, 'runtime'))
+        os.makedirs(self.env['ZEL5_RUNTIME_DIR'])
+        self.programs = []
+
+    def tearDown(self):
+        for program in self.programs:
+            program.kill()
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.scratch, name)
+
+    def start(self, name, *args):
+        program = Program(name, [str(a) for a in args], self.env)
+        self.programs.append(program)
+        return program
+
+    def controller(self, out, *args, library=None):
+        """zel5-ctl recording into out, once its window is registered."""
+        ctl = self.start('zel5-ctl', 'record', '--library', library or WAV_ENCODER,
+                         '--provider', 1, '--out', self.path(out), *args)
+        ctl.wait_line(r'waiting up to')
+        return ctl
+
+    def signal_pcm(self, name, rate, channels, seconds, source, gain):
+        """What the converter makes of a generator's whole signal, in the mix
+        format, as the host generates it."""
+        doubles = self.path(name + '.f64')
+        run_tool('zel5-signal', '--rate', rate, '--channels', channels, '--seconds', seconds,
+                 '--signal', source, '--gain', gain, doubles)
+        return self.converted(doubles, rate, channels)
+
+    def converted(self, source, rate, channels):
+        out = source + '.s16'
+        run_tool('zel5-convert', '--in-rate', rate, '--in-channels', channels,
+                 '--out-rate', RATE, '--out-channels', 2, source, out)
+        with open(out, 'rb') as f:
+            return f.read()
+
+    def assertSamePcm(self, actual, expected):
+        if actual != expected:
+            at = common_frames(actual, expected)
+            self.fail(f'{frames(actual)} frames where {frames(expected)} were expected; '
+                      f'they differ from frame {at} on')
+
+    def assertSliceOf(self, pcm, whole, at_least_seconds):
+        """pcm is whole from some frame on, unbroken; returns that frame."""
+        self.assertGreaterEqual(frames(pcm), at_least_seconds * RATE)
+        start = find_frame(whole, pcm[:1024])
+        self.assertGreaterEqual(start, 0, 'the recording does not start with the signal')
+        self.assertEqual(common_frames(pcm, whole[start * FRAME_BYTES:]), frames(pcm),
+                         'the recording leaves the signal')
+        return start
+
+    def test_one_stream_is_recorded_exactly_to_its_end(self):
+        wav = self.path('noise.wav')
+        run_tool('zel5-signal', '--rate', RATE, '--channels', 2, '--seconds', 3,
+                 '--signal', 'noise', '--gain', 0.9, wav)
+        expected = self.converted(wav, RATE, 2)
+        ctl = self.controller('take')
+        host = self.start('zel5-host', wav)
+        self.assertEqual(ctl.finish(), 0, ctl.errors)
+        self.assertEqual(host.finish(), 0, host.errors)
+        recorded = read_wav(self.path('take.wav'))
+        start = self.assertSliceOf(recorded, expected, 1.5)
+        self.assertEqual(start + frames(recorded), frames(expected),
+                         'the end of the stream is missing')
+
+    def test_two_streams_are_mixed_as_the_saturated_sum_of_their_conversions(self):
+        # The stereo stream links first and sets the mix format; the mono one
+        # joins once the recording runs, so it is converted from its first
+        # sample. A joining ring is mixed from the mixer's read position, up
+        # to a pump interval before it arrived: the test finds that offset.
+        stereo = self.signal_pcm('stereo', RATE, 2, 4, 'noise', 0.8)
+        mono = self.signal_pcm('mono', 22050, 1, 3, 'noise', 0.8)
+        ctl = self.controller('mix')
+        host = self.start('zel5-host', '--seconds', 4, '--gain', 0.8, 'noise',
+                          '--rate', 22050, '--channels', 1, '--seconds', 3, '--start', 2,
+                          '--gain', 0.8, 'noise')
+        self.assertEqual(ctl.finish(), 0, ctl.errors)
+        self.assertEqual(host.finish(), 0, host.errors)
+        recorded = read_wav(self.path('mix.wav'))
+
+        start = find_frame(stereo, recorded[:1024])
+        self.assertGreaterEqual(start, 0, 'the mix does not start with the stereo stream')
+        stereo_part = stereo[start * FRAME_BYTES:]
+        alone = common_frames(recorded, stereo_part)
+        self.assertLess(alone, frames(recorded), 'the mono stream is not in the mix')
+        # The mono stream's first frames may round to silence, so it may have
+        # begun a little before the first frame that differs. Each offset is
+        # tried on a window first, and the whole mix checked for the one that
+        # fits.
+        window = 4096 * FRAME_BYTES
+        here = alone * FRAME_BYTES
+        for joined in range(alone, max(alone - 64, 0) - 1, -1):
+            into = (alone - joined) * FRAME_BYTES
+            if recorded[here:here + window] == saturated_sum(stereo_part[here:here + window],
+                                                             mono[into:into + window]):
+                break
+        else:
+            self.fail(f'no offset of the mono stream near frame {alone} gives the mix')
+        self.assertSamePcm(recorded,
+                           saturated_sum(stereo_part, bytes(joined * FRAME_BYTES) + mono))
+        self.assertLessEqual(abs(joined - (frames(stereo_part) - 2 * RATE)),
+                             (PUMP_SECONDS + 0.5) * RATE,
+                             'the mono stream joined far from two seconds before the end')
+
+    def test_pause_leaves_out_the_paused_interval(self):
+        noise = self.signal_pcm('noise', RATE, 2, 20, 'noise', 0.5)
+        ctl = self.controller('paused')
+        self.start('zel5-host', '--seconds', 20, 'noise')
+        _, began = ctl.wait_line(r'Recording')
+        time.sleep(1.5)
+        ctl.send(signal.SIGUSR1)
+        _, paused = ctl.wait_line(r'Paused')
+        time.sleep(2.0)
+        ctl.send(signal.SIGUSR1)
+        _, resumed = ctl.wait_line(r'Recording')
+        time.sleep(1.5)
+        ctl.send(signal.SIGTERM)
+        _, stopped = ctl.wait_line(r'Stopped')
+        self.assertEqual(ctl.finish(), 0, ctl.errors)
+        recorded = read_wav(self.path('paused.wav'))
+
+        first = find_frame(noise, recorded[:1024])
+        self.assertGreaterEqual(first, 0)
+        before = common_frames(recorded, noise[first * FRAME_BYTES:])
+        rest = recorded[before * FRAME_BYTES:]
+        self.assertGreater(frames(rest), 0, 'nothing was recorded after the pause')
+        second = find_frame(noise, rest[:1024], first + before)
+        self.assertGreaterEqual(second, 0, 'what follows the pause is not the signal')
+        self.assertEqual(common_frames(rest, noise[second * FRAME_BYTES:]), frames(rest))
+        gap = (second - (first + before)) / RATE
+        recording = (paused - began) + (stopped - resumed)
+        tolerance = PUMP_SECONDS + 0.2
+        self.assertAlmostEqual(gap, resumed - paused, delta=tolerance)
+        self.assertAlmostEqual(frames(recorded) / RATE, recording, delta=tolerance)
+
+    def test_a_stream_marked_by_the_other_plugin_is_left_out(self):
+        unmarked = self.signal_pcm('unmarked', RATE, 2, 3, 'noise', 0.5)
+        ctl = self.controller('marked')
+        host = self.start('zel5-host', '--seconds', 3, 'noise',
+                          '--mark', '--seconds', 3, '--gain', 0.9, 'sine:1000')
+        self.assertEqual(ctl.finish(), 0, ctl.errors)
+        self.assertEqual(host.finish(), 0, host.errors)
+        recorded = read_wav(self.path('marked.wav'))
+        start = self.assertSliceOf(recorded, unmarked, 1.5)
+        self.assertEqual(start + frames(recorded), frames(unmarked))
+
+    def test_a_killed_controller_leaves_a_valid_file_and_the_next_one_records(self):
+        noise = self.signal_pcm('noise', RATE, 2, 20, 'noise', 0.5)
+        first = self.controller('first')
+        host = self.start('zel5-host', '--seconds', 20, 'noise')
+        first.wait_line(r'Recording')
+        time.sleep(1.5)
+        first.kill()
+
+        second = self.controller('second', '--duration', 1)
+        self.assertEqual(second.finish(), 0, second.errors)
+        self.assertIsNone(host.process.poll(), 'the host did not go on')
+        host.send(signal.SIGTERM)
+        self.assertEqual(host.finish(), 0, host.errors)
+
+        kept = read_wav(self.path('first.wav'))
+        kept_at = self.assertSliceOf(kept, noise, 1.0)
+        again = read_wav(self.path('second.wav'))
+        again_at = self.assertSliceOf(again, noise, 0.5)
+        self.assertGreaterEqual(again_at, kept_at + frames(kept))
+
+    def test_a_killed_host_leaves_the_file_readable_to_its_last_block(self):
+        noise = self.signal_pcm('noise', RATE, 2, 20, 'noise', 0.5)
+        ctl = self.controller('cut')
+        host = self.start('zel5-host', '--seconds', 20, 'noise')
+        ctl.wait_line(r'Recording')
+        time.sleep(2.0)
+        host.kill()
+        self.assertEqual(ctl.finish(), 1)
+        self.assertTrue(any('lost the link' in line for line in ctl.errors), ctl.errors)
+        self.assertSliceOf(read_wav(self.path('cut.wav')), noise, 1.0)
+
+    def test_a_failed_start_names_the_library_that_cannot_be_loaded(self):
+        missing = self.path('nowhere/libnothere.so')
+        ctl = self.controller('failed', library=missing)
+        host = self.start('zel5-host', '--seconds', 20, 'noise')
+        self.assertEqual(ctl.finish(), 1)
+        self.assertIn("Cannot start encoder. Library 'libnothere.so' cannot be loaded.",
+                      '\n'.join(ctl.errors))
+        self.assertFalse(os.path.exists(self.path('failed.wav')))
+        host.send(signal.SIGTERM)
+        self.assertEqual(host.finish(), 0, host.errors)
+
+
+def main():
+    global BIN, WAV_ENCODER
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--bin', required=True)
+    parser.add_argument('--wav-encoder', required=True)
+    parser.add_argument('names', nargs='*')
+    args = parser.parse_args()
+    BIN, WAV_ENCODER = args.bin, args.wav_encoder
+    unittest.main(argv=[sys.argv[0], '-v'] + args.names)
+
+
+if __name__ == '__main__':
+    main()
