@@ -1,7 +1,6 @@
 #include "link/controller_endpoint.h"
 
 #include <exception>
-#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -111,7 +110,7 @@ std::uintptr_t ControllerEndpoint::Handle(std::uint32_t message, std::uintptr_t 
 }
 
 std::uintptr_t ControllerEndpoint::Announce(std::uintptr_t hostProcessId, std::intptr_t address) {
-  if (hostProcessId > std::numeric_limits<std::uint32_t>::max()) {
+  if (!std::in_range<std::uint32_t>(hostProcessId)) {
     return 0;
   }
   const auto hostId = static_cast<std::uint32_t>(hostProcessId);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "control/bounded_text.h"
 #include "platform/clock.h"
@@ -51,7 +52,7 @@ void ControllerLink::Connect(HostStream& stream) {
   const std::uintptr_t processId =
       platform::SendWindowMessage(window, MSG_QUERY_PROCESS, 0, 0, platform::kSendTimeoutMs);
   std::unique_ptr<platform::ProcessHandle> process =
-      processId != 0 && static_cast<std::uint64_t>(processId) <= UINT32_MAX
+      processId != 0 && std::in_range<std::uint32_t>(processId)
           ? platform::ProcessHandle::Open(static_cast<std::uint32_t>(processId))
           : nullptr;
   if (process == nullptr) {
