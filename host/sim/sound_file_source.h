@@ -1,5 +1,7 @@
 // A stream read from an audio file through libsndfile, as doubles with the
-// library's own scaling (a 16-bit sample s becomes s / 32768).
+// library's own scaling (a 16-bit sample s becomes s / 32768). Where
+// libsndfile is not at hand (Windows), 16-bit PCM WAV files alone, scaled the
+// same way.
 #pragma once
 
 #include <memory>
