@@ -24,6 +24,21 @@ elseif(NOT ZEL5_SANITIZE STREQUAL "")
   message(FATAL_ERROR "ZEL5_SANITIZE must be empty, address or thread")
 endif()
 
+# Windows modules and programs carry their C and C++ runtimes inside, so
+# they need nothing beyond the system's own DLLs (and Zel5Conf.dll).
+if(WIN32)
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
+
+# Windows programs built here run under Wine, in a prefix of the build's own.
+if(WIN32 AND CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  find_program(ZEL5_WINE64 wine64)
+  if(ZEL5_WINE64)
+    set(CMAKE_CROSSCOMPILING_EMULATOR
+        env WINEPREFIX=${PROJECT_BINARY_DIR}/wine-prefix WINEDEBUG=-all ${ZEL5_WINE64})
+  endif()
+endif()
+
 # The folder of src/platform that implements the OS services here.
 if(WIN32)
   set(ZEL5_PLATFORM_DIR win32)
