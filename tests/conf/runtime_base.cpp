@@ -6,6 +6,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/environment.h"
+
 namespace zel5::conf::testing {
 namespace {
 
@@ -39,15 +41,7 @@ std::filesystem::path RuntimeBase::RecordPath(std::uint32_t pluginId) const {
 }
 
 void SetVariable(const char* name, const std::optional<std::string>& value) {
-#if defined(_WIN32)
-  _putenv_s(name, value ? value->c_str() : "");
-#else
-  if (value) {
-    setenv(name, value->c_str(), 1);
-  } else {
-    unsetenv(name);
-  }
-#endif
+  platform::SetEnvironmentValue(name, value);
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {

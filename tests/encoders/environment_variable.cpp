@@ -1,24 +1,16 @@
 #include "encoders/environment_variable.h"
 
-#include <cstdlib>
+#include "platform/environment.h"
 
 namespace zel5::test {
 
 ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name, const std::string& value)
     : name_(std::move(name)) {
-#ifdef _WIN32
-  _putenv_s(name_.c_str(), value.c_str());
-#else
-  setenv(name_.c_str(), value.c_str(), 1);
-#endif
+  platform::SetEnvironmentValue(name_.c_str(), value);
 }
 
 ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
-#ifdef _WIN32
-  _putenv_s(name_.c_str(), "");
-#else
-  unsetenv(name_.c_str());
-#endif
+  platform::SetEnvironmentValue(name_.c_str(), std::nullopt);
 }
 
 }  // namespace zel5::test

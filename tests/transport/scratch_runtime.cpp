@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "platform/environment.h"
+
 namespace zel5::transport::testing {
 namespace {
 
@@ -18,19 +20,15 @@ ScratchRuntime::ScratchRuntime() {
   base_ = std::filesystem::temp_directory_path() /
           ("zel5-transport-" + std::to_string(random()) + std::to_string(random()));
   std::filesystem::create_directories(base_);
-  setenv(kVariable, base_.c_str(), 1);
+  platform::SetEnvironmentValue(kVariable, base_.string());
 }
 
 void ScratchRuntime::PointAt(const std::filesystem::path& base) {
-  setenv(kVariable, base.c_str(), 1);
+  platform::SetEnvironmentValue(kVariable, base.string());
 }
 
 ScratchRuntime::~ScratchRuntime() {
-  if (previous_) {
-    setenv(kVariable, previous_->c_str(), 1);
-  } else {
-    unsetenv(kVariable);
-  }
+  platform::SetEnvironmentValue(kVariable, previous_);
   std::error_code ignored;
   std::filesystem::remove_all(base_, ignored);
 }
