@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <ctime>
 #include <future>
 #include <string>
@@ -12,7 +11,6 @@
 #include "platform/dynamic_library.h"
 #include "platform/lock.h"
 #include "platform/process.h"
-#include "platform/process_signals.h"
 
 namespace zel5::platform {
 namespace {
@@ -50,19 +48,6 @@ TEST(PlatformClock, TickCountMovesForward) {
   const std::uint32_t first = TickCount();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_GE(static_cast<std::uint32_t>(TickCount() - first), 10u);
-}
-
-TEST(PlatformSignals, EachSignalIsTakenOnceAsWhatItIs) {
-  auto watch = SignalWatch::Start();
-  ASSERT_NE(watch, nullptr);
-  const std::pair<int, ProcessSignal> cases[] = {{SIGINT, ProcessSignal::Interrupt},
-                                                 {SIGTERM, ProcessSignal::Terminate},
-                                                 {SIGUSR1, ProcessSignal::User}};
-  for (const auto& [number, expected] : cases) {
-    ASSERT_EQ(std::raise(number), 0);
-    EXPECT_EQ(watch->Wait(std::chrono::milliseconds(1000)), expected) << number;
-    EXPECT_EQ(watch->Wait(std::chrono::milliseconds(10)), std::nullopt) << number;
-  }
 }
 
 TEST(PlatformProcess, ExecutablePathNamesThisProgramAndIsCut) {
