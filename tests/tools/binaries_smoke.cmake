@@ -1,6 +1,14 @@
 # Runs the built zel5-signal and zel5-convert as a shell would: exit
 # statuses, stderr, and raw samples through stdin and stdout.
-# Expects CONVERT, SIGNAL and WORK (a scratch directory).
+# Expects CONVERT, SIGNAL and WORK (a scratch directory), and RUNNER, the
+# program that runs them where they cannot run by themselves (Wine), its
+# arguments separated by "|".
+
+if(RUNNER)
+  string(REPLACE "|" ";" runner "${RUNNER}")
+  set(SIGNAL ${runner} ${SIGNAL})
+  set(CONVERT ${runner} ${CONVERT})
+endif()
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -14,29 +22,29 @@ function(expect_status expected)
   set(last_err "${err}" PARENT_SCOPE)
 endfunction()
 
-expect_status(0 "${SIGNAL}" --help)
+expect_status(0 ${SIGNAL} --help)
 if(NOT last_out MATCHES "Example:")
   message(FATAL_ERROR "zel5-signal --help shows no example")
 endif()
-expect_status(0 "${CONVERT}" --help)
+expect_status(0 ${CONVERT} --help)
 if(NOT last_out MATCHES "Example:")
   message(FATAL_ERROR "zel5-convert --help shows no example")
 endif()
 
-expect_status(2 "${CONVERT}" --in-rate 44100)
+expect_status(2 ${CONVERT} --in-rate 44100)
 if(NOT last_err MATCHES "^zel5-convert: [^\n]+\n$")
   message(FATAL_ERROR "not one line on stderr: '${last_err}'")
 endif()
-expect_status(2 "${SIGNAL}" --rate 8000 --channels 1 --seconds 0 "${WORK}/none.f64")
+expect_status(2 ${SIGNAL} --rate 8000 --channels 1 --seconds 0 "${WORK}/none.f64")
 if(EXISTS "${WORK}/none.f64")
   message(FATAL_ERROR "a refused run left a file")
 endif()
 
-expect_status(0 "${SIGNAL}" --rate 44100 --channels 2 --seconds 0.25 --signal noise
+expect_status(0 ${SIGNAL} --rate 44100 --channels 2 --seconds 0.25 --signal noise
               "${WORK}/in.f64")
 set(convert_args --in-rate 44100 --in-channels 2 --out-rate 48000 --out-channels 1)
-expect_status(0 "${CONVERT}" ${convert_args} "${WORK}/in.f64" "${WORK}/files.s16")
-execute_process(COMMAND "${CONVERT}" ${convert_args} - -
+expect_status(0 ${CONVERT} ${convert_args} "${WORK}/in.f64" "${WORK}/files.s16")
+execute_process(COMMAND ${CONVERT} ${convert_args} - -
                 INPUT_FILE "${WORK}/in.f64" OUTPUT_FILE "${WORK}/piped.s16"
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -52,7 +60,7 @@ if(NOT size GREATER 0)
   message(FATAL_ERROR "no output")
 endif()
 
-execute_process(COMMAND "${SIGNAL}" --rate 8000 --channels 1 --seconds 0.01 -
+execute_process(COMMAND ${SIGNAL} --rate 8000 --channels 1 --seconds 0.01 -
                 OUTPUT_FILE "${WORK}/stdout.f64" RESULT_VARIABLE status)
 file(SIZE "${WORK}/stdout.f64" size)
 if(NOT status EQUAL 0 OR NOT size EQUAL 640)
