@@ -1,14 +1,20 @@
 #include "conf/atomic_file.h"
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "platform/process.h"
 
 namespace zel5::conf {
 namespace {
+
+// How often a replace or a read is tried while another process replaces
+// the same file, a millisecond apart.
+constexpr int kRenameAttempts = 200;
 
 // Unique among all writers: other processes differ in the id, threads of
 // this one in the count.
@@ -33,9 +39,18 @@ bool ReplaceFile(const std::filesystem::path& path, std::string_view contents) {
   const std::filesystem::path temporary = TemporaryBeside(path);
   std::error_code error;
   if (WriteWhole(temporary, contents)) {
-    std::filesystem::rename(temporary, path, error);
-    if (!error) {
-      return true;
+    // Windows refuses, as access denied, to replace a file that a reader
+    // has open; readers hold it for a moment only, so the rename is tried
+    // again for a while.
+    for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
+      std::filesystem::rename(temporary, path, error);
+      if (!error) {
+        return true;
+      }
+      if (error != std::errc::permission_denied) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
   std::filesystem::remove(temporary, error);
@@ -44,6 +59,16 @@ bool ReplaceFile(const std::filesystem::path& path, std::string_view contents) {
 
 std::string ReadFileStart(const std::filesystem::path& path, std::size_t maxBytes) {
   std::ifstream in(path, std::ios::binary);
+  // While Windows replaces a file, opening it fails although it is there;
+  // a missing file is given up on at once.
+  for (int attempt = 1; !in.is_open() && attempt < kRenameAttempts; ++attempt) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+      return {};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    in.open(path, std::ios::binary);
+  }
   std::string bytes(maxBytes, '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(maxBytes));
   bytes.resize(static_cast<std::size_t>(in.gcount()));

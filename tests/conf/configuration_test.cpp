@@ -85,6 +85,9 @@ TEST_F(Configuration, ModeFlagReadsWhileItIsSetGiveSetValues) {
 }
 
 TEST_F(Configuration, UnusableRegistryFindsNoWindow) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder is refused for its POSIX permission bits";
+#endif
   ASSERT_EQ(Zel5RegisterPluginWindow(ZEL5_PLUGIN_ID, reinterpret_cast<void*>(std::uintptr_t{0x99})),
             ZEL5_CONF_OK);
   std::filesystem::permissions(runtime_.Directory(), std::filesystem::perms::others_read,

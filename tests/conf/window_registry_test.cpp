@@ -58,8 +58,12 @@ TEST_F(WindowRegistry, RegisteredHandlesComeBackWhole) {
 TEST_F(WindowRegistry, RegisteringLeavesOnlyTheRecordInAPrivateDirectory) {
   ASSERT_EQ(Zel5RegisterPluginWindow(ZEL5_PLUGIN_ID, Handle(0x42)), ZEL5_CONF_OK);
   EXPECT_EQ(Names(runtime_.Directory()), std::vector<std::string>{"window-40000007"});
+#ifndef _WIN32
+  // Windows keeps the folder private through the profile's access rules,
+  // not through permission bits.
   EXPECT_EQ(std::filesystem::status(runtime_.Directory()).permissions(),
             std::filesystem::perms::owner_all);
+#endif
 }
 
 TEST_F(WindowRegistry, UnregisterRemovesOnlyTheWindowStillRegistered) {
@@ -134,6 +138,9 @@ TEST_F(WindowRegistry, GarbledRecordsFindNoneAndCanBeReplaced) {
 }
 
 TEST_F(WindowRegistry, RefusedDirectoryIsReportedAndNotUsed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder is refused for its POSIX permission bits";
+#endif
   ASSERT_EQ(Zel5RegisterPluginWindow(ZEL5_PLUGIN_ID, Handle(0x9)), ZEL5_CONF_OK);
   std::filesystem::permissions(runtime_.Directory(), std::filesystem::perms::group_exec,
                                std::filesystem::perm_options::add);
