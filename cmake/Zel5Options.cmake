@@ -32,10 +32,14 @@ endif()
 
 # Windows programs built here run under Wine, in a prefix of the build's own.
 if(WIN32 AND CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-  find_program(ZEL5_WINE64 wine64)
+  # Debian's wine64 package keeps the loader out of PATH.
+  find_program(ZEL5_WINE64 wine64 PATHS /usr/lib/wine)
   if(ZEL5_WINE64)
     set(CMAKE_CROSSCOMPILING_EMULATOR
         env WINEPREFIX=${PROJECT_BINARY_DIR}/wine-prefix WINEDEBUG=-all ${ZEL5_WINE64})
+    # Tests are listed when ctest runs, not by the build's parallel jobs,
+    # each of which would start Wine.
+    set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
   endif()
 endif()
 

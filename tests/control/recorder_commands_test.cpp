@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "control/recorder_fixture.h"
+#include "platform/environment.h"
 
 namespace zel5::test {
 namespace {
@@ -97,13 +98,13 @@ TEST_P(StartFailures, PublishFailedWithTheReasonThenCloseTheLink) {
   const FailedStart& c = GetParam();
   block().SetText(&ControlBlock::encoderName, "name at connect");
   block().SetText(&ControlBlock::errorText, "earlier text");
-  ::setenv(test_encoder::kLogVariable, log_.c_str(), 1);
+  platform::SetEnvironmentValue(test_encoder::kLogVariable, log_);
   PrepareStart(c.settings, c.library, c.outputName);
   Command(ZEL5_COMMAND_START);
   Attach();
   Buffer();
   const std::vector<controller::PostedMessage> posts = PostsUntilClosed();
-  ::unsetenv(test_encoder::kLogVariable);
+  platform::SetEnvironmentValue(test_encoder::kLogVariable, std::nullopt);
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(posts[0].block.state, ZEL5_STATE_FAILED);
   EXPECT_STREQ(posts[0].block.errorText, c.errorText);
@@ -120,9 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
                     test_encoder::MakeSettings(1), "take",
                     "Cannot start encoder. Library 'missing-encoder.so' cannot be loaded."},
         FailedStart{"NoExports", ZEL5ENC_NOEXPORTS_LIBRARY, test_encoder::MakeSettings(1), "take",
-                    "Cannot start encoder. Library 'zel5enc-noexports.so' cannot be loaded."},
+                    "Cannot start encoder. Library '" ZEL5ENC_NOEXPORTS_NAME "' cannot be loaded."},
         FailedStart{"OnlyOneExport", ZEL5ENC_NOCOUNT_LIBRARY, test_encoder::MakeSettings(1), "take",
-                    "Cannot start encoder. Library 'zel5enc-nocount.so' cannot be loaded."},
+                    "Cannot start encoder. Library '" ZEL5ENC_NOCOUNT_NAME "' cannot be loaded."},
         FailedStart{"NoProviders", ZEL5ENC_EMPTY_LIBRARY, test_encoder::MakeSettings(1), "take",
                     "Cannot find requested provider."},
         FailedStart{"NoSuchProvider", ZEL5ENC_TEST_LIBRARY, test_encoder::MakeSettings(9), "take",

@@ -23,11 +23,10 @@ Args Record(Args more) {
   return args;
 }
 
-// "/lll...", size bytes long: absolute already.
+// An absolute path of size bytes: this system's root, then "lll...".
 std::string AbsolutePath(std::size_t size) {
-  std::string path(size, 'l');
-  path[0] = '/';
-  return path;
+  const std::string root = std::filesystem::current_path().root_path().string();
+  return root + std::string(size - root.size(), 'l');
 }
 
 TEST(RecordOptions, TakesWhatTheLineGives) {
@@ -36,9 +35,9 @@ TEST(RecordOptions, TakesWhatTheLineGives) {
                                         "out/take", "--duration", "2.5", "--wait", "5"},
                                        out);
   ASSERT_TRUE(options);
-  EXPECT_EQ(options->library, (std::filesystem::current_path() / "enc.so").string());
+  EXPECT_EQ(options->library, std::filesystem::absolute("enc.so").string());
   EXPECT_EQ(options->provider, 7);
-  EXPECT_EQ(options->output, (std::filesystem::current_path() / "out/take").string());
+  EXPECT_EQ(options->output, std::filesystem::absolute("out/take").string());
   EXPECT_EQ(options->durationSeconds, 2.5);
   EXPECT_EQ(options->waitSeconds, 5.0);
   EXPECT_TRUE(out.str().empty());

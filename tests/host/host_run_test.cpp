@@ -11,6 +11,7 @@
 
 #include "host/host_process.h"
 #include "host/probe_log.h"
+#include "platform/environment.h"
 #include "tools/scratch_dir.h"
 #include "tools/wav_bytes.h"
 #include "zel5-signal/signal_tool.h"
@@ -24,9 +25,9 @@ using ::testing::HasSubstr;
 class HostRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("ZEL5_PROBE_LOG", scratch_.Path("probe.log").c_str(), 1);
-    setenv("ZEL5_RUNTIME_DIR", scratch_.Path("").c_str(), 1);
-    unsetenv("ZEL5_PROBE_FAULT");
+    platform::SetEnvironmentValue("ZEL5_PROBE_LOG", scratch_.Path("probe.log"));
+    platform::SetEnvironmentValue("ZEL5_RUNTIME_DIR", scratch_.Path(""));
+    platform::SetEnvironmentValue("ZEL5_PROBE_FAULT", std::nullopt);
   }
 
   HostResult Run(std::vector<std::string> args) {
@@ -319,7 +320,7 @@ class HostPluginFault : public HostRun, public ::testing::WithParamInterface<Plu
 
 TEST_P(HostPluginFault, ExitsBeforePlayingWithOneLineNamingTheModule) {
   if (*GetParam().fault != '\0') {
-    setenv("ZEL5_PROBE_FAULT", GetParam().fault, 1);
+    platform::SetEnvironmentValue("ZEL5_PROBE_FAULT", GetParam().fault);
   }
   const HostResult result =
       RunHost({"--plugin", GetParam().module, "noise"}, scratch_.Path("err.txt"));

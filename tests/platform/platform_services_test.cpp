@@ -34,8 +34,9 @@ TEST(PlatformLock, TryEnterFailsWhileAnotherThreadHoldsIt) {
 TEST(PlatformClock, UtcTimeAgreesWithTheStandardClock) {
   const std::time_t now = std::time(nullptr);
   const Zel5SystemTime time = SystemTimeUtc();
-  std::tm utc{};
-  ASSERT_NE(gmtime_r(&now, &utc), nullptr);
+  const std::tm* found = std::gmtime(&now);
+  ASSERT_NE(found, nullptr);
+  const std::tm utc = *found;
   EXPECT_EQ(time.wYear, utc.tm_year + 1900);
   EXPECT_EQ(time.wMonth, utc.tm_mon + 1);
   EXPECT_GE(time.wMonth, 1);
