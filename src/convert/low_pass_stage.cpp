@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "convert/design_tangent.h"
+
 namespace zel5 {
 namespace {
 
@@ -19,7 +21,7 @@ LowPassStage::~LowPassStage() {
 void LowPassStage::SetFormat(const WAVEFORMATEX* format) {
   FilterNode::SetFormat(format);
   const double fs = static_cast<double>(rate());
-  const double t = std::tan(kPi * static_cast<double>(cutoff_) / fs);
+  const double t = DesignTangent(kPi * static_cast<double>(cutoff_) / fs);
   const double k = 1.0 / t;
   const double sqrt2 = std::sqrt(2.0);
   const double d = k * (sqrt2 + k) + 1.0;
