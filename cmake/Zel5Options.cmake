@@ -30,6 +30,13 @@ if(WIN32)
   add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
 
+# Cross-built tests are listed when ctest runs, not by the build: the build
+# could not run them (32-bit Windows), or each of its parallel jobs would
+# start Wine.
+if(CMAKE_CROSSCOMPILING)
+  set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+endif()
+
 # Windows programs built here run under Wine, in a prefix of the build's own.
 if(WIN32 AND CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   # Debian's wine64 package keeps the loader out of PATH.
@@ -37,9 +44,6 @@ if(WIN32 AND CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   if(ZEL5_WINE64)
     set(CMAKE_CROSSCOMPILING_EMULATOR
         env WINEPREFIX=${PROJECT_BINARY_DIR}/wine-prefix WINEDEBUG=-all ${ZEL5_WINE64})
-    # Tests are listed when ctest runs, not by the build's parallel jobs,
-    # each of which would start Wine.
-    set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
   endif()
 endif()
 
