@@ -3,8 +3,9 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
+
+#include "sim/file_length.h"
 
 namespace zel5::host {
 namespace {
@@ -51,15 +52,8 @@ SoundFileSource::SoundFileSource(const StreamOptions& options) {
   format_ = StreamFormat{static_cast<std::uint32_t>(info.samplerate),
                          static_cast<std::uint32_t>(info.channels),
                          options.bits.value_or(BitsOf(info.format))};
-  frames_ = static_cast<std::uint64_t>(std::max<sf_count_t>(info.frames, 0));
-  if (options.seconds) {
-    const auto cut = static_cast<std::uint64_t>(std::llround(*options.seconds * format_.rate));
-    if (cut == 0) {
-      throw std::runtime_error("--seconds of " + options.source + " is less than one frame at " +
-                               std::to_string(format_.rate) + " Hz");
-    }
-    frames_ = std::min(frames_, cut);
-  }
+  frames_ = FramesToPlay(options, static_cast<std::uint64_t>(std::max<sf_count_t>(info.frames, 0)),
+                         format_.rate);
 }
 
 SoundFileSource::~SoundFileSource() = default;

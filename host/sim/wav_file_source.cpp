@@ -1,12 +1,11 @@
 // The file source where libsndfile is not at hand (Windows): 16-bit PCM WAV
 // files read by the tools' own reader, scaled as libsndfile scales them
 // (s / 32768), so a file plays the same on both systems.
-#include <algorithm>
-#include <cmath>
 #include <fstream>
 #include <stdexcept>
 
 #include "common/wav_reader.h"
+#include "sim/file_length.h"
 #include "sim/sound_file_source.h"
 
 namespace zel5::host {
@@ -25,15 +24,7 @@ SoundFileSource::SoundFileSource(const StreamOptions& options) : file_(std::make
   file_->reader = std::make_unique<tools::WavReader>(file_->in, options.source);
   const tools::WavFormat& wav = file_->reader->format();
   format_ = StreamFormat{wav.rate, wav.channels, options.bits.value_or(16)};
-  frames_ = file_->reader->frames();
-  if (options.seconds) {
-    const auto cut = static_cast<std::uint64_t>(std::llround(*options.seconds * format_.rate));
-    if (cut == 0) {
-      throw std::runtime_error("--seconds of " + options.source + " is less than one frame at " +
-                               std::to_string(format_.rate) + " Hz");
-    }
-    frames_ = std::min(frames_, cut);
-  }
+  frames_ = FramesToPlay(options, file_->reader->frames(), format_.rate);
 }
 
 SoundFileSource::~SoundFileSource() = default;
