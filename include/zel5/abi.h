@@ -18,6 +18,21 @@
 #define ZEL5_EXPORT __attribute__((visibility("default")))
 #endif
 
+/* How a C++ member operation is called, for a caller that calls it through
+ * the raw table as a plain function taking the object first. On 32-bit
+ * Windows the compilers pass the object in ECX and the operation pops its
+ * own arguments (thiscall); everywhere else the object is simply the first
+ * argument. */
+#if defined(_WIN32) && (defined(__i386__) || defined(_M_IX86))
+#if defined(_MSC_VER)
+#define ZEL5_THISCALL __thiscall
+#else
+#define ZEL5_THISCALL __attribute__((thiscall))
+#endif
+#else
+#define ZEL5_THISCALL
+#endif
+
 #include <stddef.h>
 #include <stdint.h>
 

@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <thread>
 
-#include "conf/raw_slot.h"
 #include "conf/runtime_base.h"
+#include "support/raw_slots.h"
 #include "zel5/host_configuration.h"
 #include "zel5/host_interfaces.h"
 
 namespace zel5::conf::testing {
 namespace {
+
+using zel5::test::CallSlot;
 
 constexpr std::size_t kWindowServiceSlot = 2;
 constexpr std::size_t kModeServiceSlot = 3;
