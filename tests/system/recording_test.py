@@ -4,10 +4,16 @@ plays streams through the plug-in, zel5-ctl records them with the WAV
 encoder, and the recorded files are compared sample by sample with what
 zel5-convert makes of the same signals.
 
-Usage: recording_test.py --bin DIR --wav-encoder PATH [unittest names...]
+Usage: recording_test.py --bin DIR --wav-encoder PATH
+       [--runner 'CMD|ARG...' --suffix .exe --user-request PATH] [unittest names...]
+
+With --runner (an emulator, Wine) the programs are Windows programs started
+through it. Windows has no signals to send: hosts end when their streams do,
+and the controller's user request is set with the --user-request program.
 """
 
 import argparse
+import glob
 import os
 import queue
 import re
@@ -23,6 +29,9 @@ import unittest
 
 BIN = None
 WAV_ENCODER = None
+RUNNER = []
+SUFFIX = ''
+USER_REQUEST = None
 
 RATE = 44100
 FRAME_BYTES = 4  # the mix format: 16-bit stereo
@@ -38,7 +47,7 @@ class Program:
     def __init__(self, name, args, env):
         self.name = name
         self.process = subprocess.Popen(
-            [os.path.join(BIN, name)] + args, env=env, stdin=subprocess.DEVNULL,
+            command(name) + args, env=env, stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.lines = queue.Queue()
         self.seen = []
@@ -94,8 +103,13 @@ class Program:
             self.process.wait()
 
 
+def command(name):
+    """How a program of the build is started: through the runner, if any."""
+    return RUNNER + [os.path.join(BIN, name + SUFFIX)]
+
+
 def run_tool(name, *args):
-    subprocess.run([os.path.join(BIN, name)] + [str(a) for a in args], check=True,
+    subprocess.run(command(name) + [str(a) for a in args], check=True,
                    stdout=subprocess.DEVNULL)
 
 
@@ -181,6 +195,32 @@ class RecordingTest(unittest.TestCase):
                          '--provider', 1, '--out', self.path(out), *args)
         ctl.wait_line(r'waiting up to')
         return ctl
+
+    def user_request(self, ctl):
+        """SIGUSR1 to the controller; under the runner, its request event,
+        found through the window it registered."""
+        if not RUNNER:
+            ctl.send(signal.SIGUSR1)
+            return
+        runtime = os.path.join(self.env['ZEL5_RUNTIME_DIR'], 'zel5')
+        registrations = glob.glob(os.path.join(runtime, 'window-*'))
+        self.assertEqual(len(registrations), 1, registrations)
+        with open(registrations[0]) as f:
+            window = f.read().strip()
+        subprocess.run(RUNNER + [USER_REQUEST, window], check=True, env=self.env)
+
+    def stop_controller(self, ctl):
+        """SIGTERM to the controller; under the runner, which has no signal
+        to send, the host's stream ends the recording."""
+        if not RUNNER:
+            ctl.send(signal.SIGTERM)
+
+    def end_host(self, host):
+        """The host's exit status after SIGTERM; under the runner, once its
+        streams have ended by themselves."""
+        if not RUNNER:
+            host.send(signal.SIGTERM)
+        return host.finish()
 
     def signal_pcm(self, name, rate, channels, seconds, source, gain):
         """What the converter makes of a generator's whole signal, in the mix
@@ -268,16 +308,18 @@ class RecordingTest(unittest.TestCase):
     def test_pause_leaves_out_the_paused_interval(self):
         noise = self.signal_pcm('noise', RATE, 2, 20, 'noise', 0.5)
         ctl = self.controller('paused')
-        self.start('zel5-host', '--seconds', 20, 'noise')
+        # Under the runner the stream's end stops the recording, a few
+        # seconds after the resume.
+        self.start('zel5-host', '--seconds', 10 if RUNNER else 20, 'noise')
         _, began = ctl.wait_line(r'Recording')
         time.sleep(1.5)
-        ctl.send(signal.SIGUSR1)
+        self.user_request(ctl)
         _, paused = ctl.wait_line(r'Paused')
         time.sleep(2.0)
-        ctl.send(signal.SIGUSR1)
+        self.user_request(ctl)
         _, resumed = ctl.wait_line(r'Recording')
         time.sleep(1.5)
-        ctl.send(signal.SIGTERM)
+        self.stop_controller(ctl)
         _, stopped = ctl.wait_line(r'Stopped')
         self.assertEqual(ctl.finish(), 0, ctl.errors)
         recorded = read_wav(self.path('paused.wav'))
@@ -318,8 +360,7 @@ class RecordingTest(unittest.TestCase):
         second = self.controller('second', '--duration', 1)
         self.assertEqual(second.finish(), 0, second.errors)
         self.assertIsNone(host.process.poll(), 'the host did not go on')
-        host.send(signal.SIGTERM)
-        self.assertEqual(host.finish(), 0, host.errors)
+        self.assertEqual(self.end_host(host), 0, host.errors)
 
         kept = read_wav(self.path('first.wav'))
         kept_at = self.assertSliceOf(kept, noise, 1.0)
@@ -339,25 +380,33 @@ class RecordingTest(unittest.TestCase):
         self.assertSliceOf(read_wav(self.path('cut.wav')), noise, 1.0)
 
     def test_a_failed_start_names_the_library_that_cannot_be_loaded(self):
-        missing = self.path('nowhere/libnothere.so')
+        library = 'libnothere.dll' if RUNNER else 'libnothere.so'
+        missing = self.path('nowhere/' + library)
         ctl = self.controller('failed', library=missing)
-        host = self.start('zel5-host', '--seconds', 20, 'noise')
+        # A stream that ends by itself soon where the host cannot be signalled.
+        host = self.start('zel5-host', '--seconds', 5 if RUNNER else 20, 'noise')
         self.assertEqual(ctl.finish(), 1)
-        self.assertIn("Cannot start encoder. Library 'libnothere.so' cannot be loaded.",
+        self.assertIn(f"Cannot start encoder. Library '{library}' cannot be loaded.",
                       '\n'.join(ctl.errors))
         self.assertFalse(os.path.exists(self.path('failed.wav')))
-        host.send(signal.SIGTERM)
-        self.assertEqual(host.finish(), 0, host.errors)
+        self.assertEqual(self.end_host(host), 0, host.errors)
 
 
 def main():
-    global BIN, WAV_ENCODER
+    global BIN, WAV_ENCODER, RUNNER, SUFFIX, USER_REQUEST
     parser = argparse.ArgumentParser()
     parser.add_argument('--bin', required=True)
     parser.add_argument('--wav-encoder', required=True)
+    parser.add_argument('--runner', default='', help='the emulator command, "|" between arguments')
+    parser.add_argument('--suffix', default='', help="the programs' file name suffix")
+    parser.add_argument('--user-request', help='the program that makes the user request')
     parser.add_argument('names', nargs='*')
     args = parser.parse_args()
+    if args.runner and not args.user_request:
+        parser.error('--runner needs --user-request')
     BIN, WAV_ENCODER = args.bin, args.wav_encoder
+    RUNNER = args.runner.split('|') if args.runner else []
+    SUFFIX, USER_REQUEST = args.suffix, args.user_request
     unittest.main(argv=[sys.argv[0], '-v'] + args.names)
 
 
