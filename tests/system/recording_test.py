@@ -108,9 +108,21 @@ def command(name):
     return RUNNER + [os.path.join(BIN, name + SUFFIX)]
 
 
+def run_to_end(arguments):
+    """Runs a program to its end; what it printed on stderr goes into the
+    error if it fails. A file takes the output, not a pipe: under Wine the
+    first program started may start the wineserver, which holds what it
+    inherits open long after, and the reader of a pipe would wait for it."""
+    with tempfile.TemporaryFile(mode='w+') as errors:
+        status = subprocess.run(arguments, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=errors).returncode
+        if status != 0:
+            errors.seek(0)
+            raise AssertionError(f'{arguments} exited with {status}: {errors.read()}')
+
+
 def run_tool(name, *args):
-    subprocess.run(command(name) + [str(a) for a in args], check=True,
-                   stdout=subprocess.DEVNULL)
+    run_to_end(command(name) + [str(a) for a in args])
 
 
 def read_wav(path):
@@ -207,7 +219,7 @@ class RecordingTest(unittest.TestCase):
         self.assertEqual(len(registrations), 1, registrations)
         with open(registrations[0]) as f:
             window = f.read().strip()
-        subprocess.run(RUNNER + [USER_REQUEST, window], check=True, env=self.env)
+        run_to_end(RUNNER + [USER_REQUEST, window])
 
     def stop_controller(self, ctl):
         """SIGTERM to the controller; under the runner, which has no signal
