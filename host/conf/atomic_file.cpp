@@ -12,9 +12,13 @@
 namespace zel5::conf {
 namespace {
 
-// How often a replace or a read is tried while another process replaces
-// the same file, a millisecond apart.
+// How often a replace is tried while a reader holds the file, a millisecond
+// apart.
 constexpr int kRenameAttempts = 200;
+// How often a read is tried while another process replaces the file. Fewer:
+// the plug-in reads on every host buffer while it is not linked, and a file
+// that stays unopenable must not hold the host's audio up for long.
+constexpr int kReadAttempts = 50;
 
 // Unique among all writers: other processes differ in the id, threads of
 // this one in the count.
@@ -61,7 +65,7 @@ std::string ReadFileStart(const std::filesystem::path& path, std::size_t maxByte
   std::ifstream in(path, std::ios::binary);
   // While Windows replaces a file, opening it fails although it is there;
   // a missing file is given up on at once.
-  for (int attempt = 1; !in.is_open() && attempt < kRenameAttempts; ++attempt) {
+  for (int attempt = 1; !in.is_open() && attempt < kReadAttempts; ++attempt) {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
       return {};
