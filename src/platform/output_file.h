@@ -1,0 +1,23 @@
+// A file that a recording writes: made new, so that no earlier recording is
+// ever replaced by accident, or emptied when the user asked to replace it.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace zel5::platform {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using OutputFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens path for binary writing. Without replaceExisting the file must not
+// exist yet: the check and the creation are one step of the system, so two
+// writers racing for one name cannot both win. With it an existing file is
+// emptied. Null when the system refuses, with its reason (such as "File
+// exists") in *reason.
+OutputFile CreateOutputFile(const std::string& path, bool replaceExisting, std::string* reason);
+
+}  // namespace zel5::platform

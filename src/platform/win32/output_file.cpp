@@ -1,0 +1,48 @@
+#include "platform/output_file.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+namespace zel5::platform {
+namespace {
+
+std::string SystemMessage(DWORD error) {
+  char text[256] = "";
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, error, 0, text, sizeof text, nullptr);
+  std::string message(text, length);
+  // The system's messages end with a full stop and a line break.
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == '.' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  return message.empty() ? "error " + std::to_string(error) : message;
+}
+
+}  // namespace
+
+OutputFile CreateOutputFile(const std::string& path, bool replaceExisting, std::string* reason) {
+  // CREATE_NEW fails on an existing file in the same step that creates it.
+  HANDLE handle =
+      CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  replaceExisting ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *reason = SystemMessage(GetLastError());
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    *reason = "no file descriptor left";
+    CloseHandle(handle);
+    return nullptr;
+  }
+  OutputFile file(_fdopen(fd, "wb"));
+  if (file == nullptr) {
+    *reason = "no stream left";
+    _close(fd);
+  }
+  return file;
+}
+
+}  // namespace zel5::platform
