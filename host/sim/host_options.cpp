@@ -132,7 +132,8 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
       continue;
     }
     const bool flag = arg == "--single-thread" || arg == "--mark";
-    if (!flag && !IsStreamOption(arg) && arg != "--plugin" && arg != "--block" && arg != "--mode") {
+    if (!flag && !IsStreamOption(arg) && arg != "--plugin" && arg != "--block" && arg != "--mode" &&
+        arg != "--unload-at") {
       throw std::runtime_error("unknown option " + arg);
     }
     std::string value;
@@ -156,6 +157,8 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
           static_cast<std::uint32_t>(tools::ParseInteger(value, arg, 1, kLargestBlockMilliseconds));
     } else if (arg == "--mode") {
       options.modeFlag = ParseModeFlag(value);
+    } else if (arg == "--unload-at") {
+      options.unloadAt = tools::ParseDecimal(value, arg, 0.0, kLongestSeconds);
     } else {
       options.singleThread = true;
     }

@@ -35,6 +35,9 @@ struct HostOptions {
   std::uint32_t blockMilliseconds = 10;
   bool singleThread = false;
   std::int32_t modeFlag = 0;
+  // When the plug-in is taken out while its streams still play: it is
+  // unloaded without their closing, as a host does when a user removes it.
+  std::optional<double> unloadAt;
   std::vector<StreamOptions> streams;  // in command-line order
 };
 

@@ -37,8 +37,19 @@ std::vector<std::unique_ptr<StreamSource>> OpenSources(const HostOptions& option
 }
 
 std::string DefaultPluginPath() {
-  const std::filesystem::path program(platform::ExecutablePath(kLongestPath));
-  return (program.parent_path() / ZEL5_HOST_PLUGIN_FILE).string();
+  const std::filesystem::path folder =
+      std::filesystem::path(platform::ExecutablePath(kLongestPath)).parent_path();
+  const std::filesystem::path beside = folder / ZEL5_HOST_PLUGIN_FILE;
+#ifdef ZEL5_HOST_INSTALLED_PLUGIN_DIR
+  // Installed, the programs sit in bin/ and the modules in the library
+  // folder; in the build they sit side by side.
+  if (!std::filesystem::exists(beside)) {
+    return (folder / ZEL5_HOST_INSTALLED_PLUGIN_DIR / ZEL5_HOST_PLUGIN_FILE)
+        .lexically_normal()
+        .string();
+  }
+#endif
+  return beside.string();
 }
 
 void RunHost(const HostOptions& options, platform::SignalWatch& signals, EventLog& log) {
@@ -57,15 +68,23 @@ void RunHost(const HostOptions& options, platform::SignalWatch& signals, EventLo
   }
   StopRequest stop;
   {
-    PlaybackThreads threads(std::move(streams), options.singleThread,
-                            std::chrono::steady_clock::now(), *plugin, log, stop);
+    const auto start = std::chrono::steady_clock::now();
+    PlaybackThreads threads(std::move(streams), options.singleThread, start, *plugin, log, stop);
     bool stopping = false;
     while (!threads.Done()) {
       const std::optional<platform::ProcessSignal> signal = signals.Wait(kSignalPoll);
-      if (!stopping && signal && *signal != platform::ProcessSignal::User) {
+      if (stopping) {
+        continue;
+      }
+      if (signal && *signal != platform::ProcessSignal::User) {
         stopping = true;
         log.Line("stopping on " + std::string(SignalName(*signal)));
-        stop.Request();
+        stop.Request(StopKind::CloseStreams);
+      } else if (options.unloadAt && std::chrono::steady_clock::now() - start >=
+                                         std::chrono::duration<double>(*options.unloadAt)) {
+        stopping = true;
+        log.Line("taking the plug-in out while its streams play");
+        stop.Request(StopKind::LeaveStreamsOpen);
       }
     }
   }

@@ -18,7 +18,7 @@ namespace zel5::host {
 std::vector<std::unique_ptr<StreamSource>> OpenSources(const HostOptions& options);
 
 // The module loaded when --plugin is not given: Zel5Record beside the
-// program.
+// program, or where an installation puts it.
 std::string DefaultPluginPath();
 
 // Plays options' streams through the plug-in until each has ended, or until

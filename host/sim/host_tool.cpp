@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kUsage =
     R"(Usage: zel5-host [--plugin PATH] [--block MS] [--single-thread] [--mode FLAG]
-                 [STREAM OPTIONS] SOURCE [[STREAM OPTIONS] SOURCE]...
+                 [--unload-at S] [STREAM OPTIONS] SOURCE [[STREAM OPTIONS] SOURCE]...
 
 Loads a plug-in module and plays every SOURCE to it as a stream of its own,
 in real time, block by block, as an audio-stream host does.
@@ -21,6 +21,8 @@ in real time, block by block, as an audio-stream host does.
   --block MS          block length, 1 to 1000 ms (default 10)
   --single-thread     all streams from one thread (default: a thread each)
   --mode FLAG         the host mode flag the plug-in reads (default 0)
+  --unload-at S       S seconds after the start, unload the plug-in while
+                      its streams play, without closing them first
   --help              show this text
 
 Stream options, for the next SOURCE only:

@@ -31,7 +31,7 @@ PlaybackThreads::~PlaybackThreads() {
 void PlaybackThreads::PlayOne(StreamPlayback& stream) {
   while (!stream.Finished()) {
     if (!stop_.WaitUntil(start_ + stream.NextEventOffset())) {
-      stream.Stop(plugin_, log_);
+      stream.Stop(plugin_, log_, stop_.Kind());
       break;
     }
     stream.Step(plugin_, log_);
@@ -54,7 +54,7 @@ void PlaybackThreads::PlayAll() {
     }
     if (!stop_.WaitUntil(start_ + next->NextEventOffset())) {
       for (const std::unique_ptr<StreamPlayback>& stream : streams_) {
-        stream->Stop(plugin_, log_);
+        stream->Stop(plugin_, log_, stop_.Kind());
       }
       break;
     }

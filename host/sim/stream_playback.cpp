@@ -75,9 +75,14 @@ void StreamPlayback::Step(LoadedPlugin& plugin, EventLog& log) {
   }
 }
 
-void StreamPlayback::Stop(LoadedPlugin& plugin, EventLog& log) {
+void StreamPlayback::Stop(LoadedPlugin& plugin, EventLog& log, StopKind kind) {
   if (open_ && !finished_) {
-    Close(plugin, log);
+    if (kind == StopKind::CloseStreams) {
+      Close(plugin, log);
+    } else {
+      log.Line("stream " + std::to_string(id_) + " left open after " +
+               Seconds(static_cast<double>(handed_) / source_->format().rate));
+    }
   }
   finished_ = true;
 }

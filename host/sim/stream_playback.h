@@ -11,6 +11,7 @@
 #include "sim/host_options.h"
 #include "sim/loaded_plugin.h"
 #include "sim/simulated_stream.h"
+#include "sim/stop_request.h"
 #include "sim/stream_source.h"
 
 namespace zel5::host {
@@ -32,9 +33,10 @@ class StreamPlayback {
   // The next event: the stream opens with its first block, each block goes
   // to the plug-in, and the stream closes after its last.
   void Step(LoadedPlugin& plugin, EventLog& log);
-  // Ends the stream at once: an open one closes, one not yet open never
-  // opens.
-  void Stop(LoadedPlugin& plugin, EventLog& log);
+  // Ends the stream at once: an open one closes (or, with
+  // LeaveStreamsOpen, is left without a word to the plug-in), one not yet
+  // open never opens.
+  void Stop(LoadedPlugin& plugin, EventLog& log, StopKind kind);
 
  private:
   void Close(LoadedPlugin& plugin, EventLog& log);

@@ -69,6 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--mode", "2147483648", "noise"},
                 "--mode must be a whole number from -2147483648 to 2147483647, not "
                 "'2147483648'\n"},
+        Refusal{"unload_negative",
+                {"--unload-at", "-1", "noise"},
+                "--unload-at must be a number from 0 to 86400, not '-1'\n"},
         Refusal{"stream_option_twice",
                 {"--rate", "8000", "--rate", "8000", "noise"},
                 "--rate given twice for one source\n"},
@@ -117,10 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HostOptions, StreamOptionsApplyToTheNextSourceOnlyGlobalOnesAnywhere) {
   const HostOptions options =
-      ParseHostOptions({"--rate",    "8000",      "--channels",      "1",     "--bits",   "24",
-                        "--seconds", "2",         "--start",         "0.5",   "--gain",   "1",
-                        "--mark",    "sine:1000", "--single-thread", "noise", "--mode",   "-3",
-                        "--plugin",  "probe.so",  "--block",         "20",    "take.flac"});
+      ParseHostOptions({"--rate",  "8000",      "--channels", "1",           "--bits",
+                        "24",      "--seconds", "2",          "--start",     "0.5",
+                        "--gain",  "1",         "--mark",     "sine:1000",   "--single-thread",
+                        "noise",   "--mode",    "-3",         "--plugin",    "probe.so",
+                        "--block", "20",        "take.flac",  "--unload-at", "1.5"});
   ASSERT_EQ(options.streams.size(), 3u);
   const StreamOptions& first = options.streams[0];
   EXPECT_EQ(first.rate, 8000u);
@@ -149,6 +153,7 @@ TEST(HostOptions, StreamOptionsApplyToTheNextSourceOnlyGlobalOnesAnywhere) {
   EXPECT_EQ(options.modeFlag, -3);
   EXPECT_EQ(options.plugin, "probe.so");
   EXPECT_EQ(options.blockMilliseconds, 20u);
+  EXPECT_EQ(options.unloadAt, 1.5);
 }
 
 TEST(HostOptions, DefaultsWithoutOptions) {
@@ -157,6 +162,7 @@ TEST(HostOptions, DefaultsWithoutOptions) {
   EXPECT_EQ(options.blockMilliseconds, 10u);
   EXPECT_FALSE(options.singleThread);
   EXPECT_EQ(options.modeFlag, 0);
+  EXPECT_FALSE(options.unloadAt.has_value());
   ASSERT_EQ(options.streams.size(), 1u);
   EXPECT_EQ(options.streams[0].signal->kind, signals::SignalKind::kMelody);
   EXPECT_TRUE(ParseHostOptions({"noise", "--help", "--bogus"}).help);

@@ -301,6 +301,25 @@ TEST_F(HostRun, TerminateClosesEveryOpenStreamAndUnloadsUserSignalIsIgnored) {
   ExpectOrderlyEnd(log, {1, 2});
 }
 
+TEST_F(HostRun, UnloadAtTakesThePluginOutWithoutClosingTheStreamsThatPlay) {
+  const HostResult result = Run({"--unload-at", "0.3", "--seconds", "30", "sine:440", "--seconds",
+                                 "30", "noise", "--start", "60", "chord"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_THAT(result.lines,
+              ::testing::Contains("zel5-host: taking the plug-in out while its streams play"));
+  EXPECT_THAT(result.lines, ::testing::Contains(HasSubstr("stream 1 left open after")));
+  EXPECT_THAT(result.lines, ::testing::Not(::testing::Contains(HasSubstr("stream 3"))));
+  EXPECT_EQ(result.lines.back(), "zel5-host: plug-in unloaded");
+  const ProbeLog log = Log();
+  EXPECT_FALSE(log.BuffersOf(1).empty());
+  EXPECT_FALSE(log.BuffersOf(2).empty());
+  const std::vector<std::string> events = log.Events();
+  EXPECT_THAT(events, ::testing::Not(::testing::Contains(HasSubstr("closed"))));
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[events.size() - 2], "destructor 1");
+  EXPECT_EQ(events.back(), "unload");
+}
+
 TEST_F(HostRun, DefaultPluginIsTheRecordModuleBesideTheProgram) {
   const HostResult result = RunHost({"--seconds", "0.02", "noise"}, scratch_.Path("err.txt"));
   ASSERT_EQ(result.status, 0) << result.err;

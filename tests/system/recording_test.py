@@ -380,6 +380,19 @@ class RecordingTest(unittest.TestCase):
         again_at = self.assertSliceOf(again, noise, 0.5)
         self.assertGreaterEqual(again_at, kept_at + frames(kept))
 
+    def test_a_plugin_unloaded_while_recording_stops_the_recording_first(self):
+        # The host takes the plug-in out while its stream still plays, with
+        # no stream closing first: the unload itself must stop the recording.
+        noise = self.signal_pcm('noise', RATE, 2, 20, 'noise', 0.5)
+        ctl = self.controller('unloaded')
+        host = self.start('zel5-host', '--unload-at', 3, '--seconds', 20, 'noise')
+        ctl.wait_line(r'Recording')
+        ctl.wait_line(r'Stopped')
+        self.assertEqual(ctl.finish(), 0, ctl.errors)
+        self.assertEqual(host.finish(), 0, host.errors)
+        self.assertTrue(any('stream 1 left open' in line for line in host.seen), host.seen)
+        self.assertSliceOf(read_wav(self.path('unloaded.wav')), noise, 1.5)
+
     def test_a_killed_host_leaves_the_file_readable_to_its_last_block(self):
         noise = self.signal_pcm('noise', RATE, 2, 20, 'noise', 0.5)
         ctl = self.controller('cut')
