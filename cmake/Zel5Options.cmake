@@ -64,4 +64,5 @@ target_compile_options(zel5_warnings INTERFACE -Wall -Wextra -Werror)
 
 # The public contracts: C-compatible headers other programs build against.
 add_library(zel5_headers INTERFACE)
-target_include_directories(zel5_headers INTERFACE ${PROJECT_SOURCE_DIR}/include)
+target_include_directories(zel5_headers INTERFACE
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:include>)

@@ -5,6 +5,7 @@
 
 #include "zel5/control_protocol.h"
 #include "zel5/encoder_api.h"
+#include "zel5/encoder_settings.h"
 #include "zel5/plugin_ids.h"
 #include "zel5/sample_block.h"
 #include "zel5/wave_format.h"
@@ -33,6 +34,8 @@ int main(void) {
   expect(sizeof(Zel5SystemTime), 16, "sizeof SYSTEMTIME");
   expect(sizeof(EncoderInfo), 152, "sizeof EncoderInfo");
   expect(offsetof(EncoderInfo, extension), 8, "extension");
+  expect(sizeof(EncoderProviderEntry), 152, "sizeof EncoderProviderEntry");
+  expect(offsetof(EncoderProviderEntry, settingDefault), 144, "settingDefault");
   expect(MSG_QUERY_PROCESS, 1024 + 211, "MSG_QUERY_PROCESS");
   expect(MSG_LINK_CLOSED, 1024 + 214, "MSG_LINK_CLOSED");
   expect(ZEL5_PLUGIN_ID, 0x40000007u, "plug-in id");
