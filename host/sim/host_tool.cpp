@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/program_version.h"
 #include "common/tool_run.h"
 #include "sim/event_log.h"
 #include "sim/host_options.h"
@@ -24,6 +25,7 @@ in real time, block by block, as an audio-stream host does.
   --unload-at S       S seconds after the start, unload the plug-in while
                       its streams play, without closing them first
   --help              show this text
+  --version           show the version
 
 Stream options, for the next SOURCE only:
   --rate HZ           generators: 1 to 768000 Hz (default 44100)
@@ -53,6 +55,9 @@ any error before playing (one line on stderr).
 
 int RunHostTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 platform::SignalWatch* signals) {
+  if (tools::AnswerVersion(args, "zel5-host", out)) {
+    return tools::kExitSuccess;
+  }
   return tools::RunReportingFailure("zel5-host", err, [&] {
     const HostOptions options = ParseHostOptions(args);
     if (options.help) {

@@ -1,6 +1,7 @@
 #include "zel5-convert/convert_tool.h"
 
 #include "common/arg_list.h"
+#include "common/program_version.h"
 #include "common/tool_run.h"
 #include "zel5-convert/convert_options.h"
 #include "zel5-convert/convert_run.h"
@@ -29,6 +30,7 @@ buffer feeds it, and writes what the converter gives to OUT.
   --stage resampled   write instead the float64 samples after the rate
                       change, in the input's channels (raw OUT only)
   --help              show this text
+  --version           show the version
 
 Rates are 1 to 1073741823 Hz.
 
@@ -44,6 +46,9 @@ as it was).
 
 int RunConvertTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                    std::ostream& err) {
+  if (AnswerVersion(args, "zel5-convert", out)) {
+    return kExitSuccess;
+  }
   return RunReportingFailure("zel5-convert", err, [&] {
     const ArgList list = SplitArgs(args, ConvertOptionNames());
     if (list.help) {

@@ -1,6 +1,7 @@
 #include "zel5-signal/signal_tool.h"
 
 #include "common/arg_list.h"
+#include "common/program_version.h"
 #include "common/tool_run.h"
 #include "zel5-signal/signal_options.h"
 #include "zel5-signal/signal_run.h"
@@ -29,6 +30,7 @@ Writes S seconds (rounded to whole frames) of a test signal at R Hz.
                       each note faded in and out over 10 ms
   --gain G            peak level, 0 to 10 (default 0.5)
   --help              show this text
+  --version           show the version
 
 Frequencies are 0 to R/2 Hz. Every channel but noise's is the same.
 
@@ -42,6 +44,9 @@ as it was).
 }  // namespace
 
 int RunSignalTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (AnswerVersion(args, "zel5-signal", out)) {
+    return kExitSuccess;
+  }
   return RunReportingFailure("zel5-signal", err, [&] {
     const ArgList list = SplitArgs(args, SignalOptionNames());
     if (list.help) {
