@@ -128,19 +128,38 @@ def run_tool(name, *args):
 def read_wav(path):
     """The 16-bit PCM bytes of a WAV file that the WAV encoder wrote, after
     checking that its header agrees with the file: the sizes it states are
-    those of what the file holds, up to the last written block."""
+    those of what the file holds, up to the last written block. The chunks
+    are walked as any reader would: RIFF or RF64, whose ds64 chunk holds the
+    sizes that do not fit 32 bits, and chunks such as JUNK skipped."""
     with open(path, 'rb') as f:
         data = f.read()
-    assert len(data) >= 44, f'{path}: {len(data)} bytes, no header'
-    riff, riff_size, wave, fmt, fmt_size = struct.unpack_from('<4sI4s4sI', data, 0)
-    tag, channels, rate, byte_rate, align, bits = struct.unpack_from('<HHIIHH', data, 20)
-    data_id, data_size = struct.unpack_from('<4sI', data, 36)
-    assert (riff, wave, fmt, fmt_size, data_id) == (b'RIFF', b'WAVE', b'fmt ', 16, b'data'), path
-    assert (tag, channels, rate, bits, align, byte_rate) == (1, 2, RATE, 16, 4, RATE * 4), path
-    assert data_size % FRAME_BYTES == 0, f'{path}: data size {data_size}'
-    assert 44 + data_size <= len(data), f'{path}: states {data_size} bytes, holds {len(data) - 44}'
-    assert riff_size == 36 + data_size, f'{path}: RIFF size {riff_size}, data {data_size}'
-    return data[44:44 + data_size]
+    assert len(data) >= 12, f'{path}: {len(data)} bytes, no header'
+    riff, riff_size, wave = struct.unpack_from('<4sI4s', data, 0)
+    assert riff in (b'RIFF', b'RF64') and wave == b'WAVE', f'{path}: {riff} {wave}'
+    wide = {}
+    fmt = None
+    at = 12
+    while at + 8 <= len(data):
+        chunk, size = struct.unpack_from('<4sI', data, at)
+        body = at + 8
+        if chunk == b'ds64':
+            wide['riff'], wide['data'], wide['frames'] = struct.unpack_from('<QQQ', data, body)
+        elif chunk == b'fmt ':
+            fmt = struct.unpack_from('<HHIIHH', data, body)
+        elif chunk == b'data':
+            if riff == b'RF64':
+                assert size == 0xFFFFFFFF and riff_size == 0xFFFFFFFF, path
+                size, riff_size = wide['data'], wide['riff']
+                assert wide['frames'] == size // FRAME_BYTES, path
+            break
+        at = body + size + size % 2
+    else:
+        raise AssertionError(f'{path}: no data chunk')
+    assert fmt == (1, 2, RATE, RATE * 4, 4, 16), f'{path}: format {fmt}'
+    assert size % FRAME_BYTES == 0, f'{path}: data size {size}'
+    assert body + size <= len(data), f'{path}: states {size} bytes, holds {len(data) - body}'
+    assert riff_size == body + size - 8, f'{path}: RIFF size {riff_size}, data {size}'
+    return data[body:body + size]
 
 
 def frames(pcm):
