@@ -423,6 +423,51 @@ class RecordingTest(unittest.TestCase):
         self.assertEqual(self.end_host(host), 0, host.errors)
 
 
+    # Existing files: never replaced unless asked, and {n} picks a free name.
+
+    def test_an_existing_file_is_left_alone_and_the_start_fails_saying_why(self):
+        taken = self.path('take.wav')
+        with open(taken, 'wb') as f:
+            f.write(b'an earlier take')
+        ctl = self.controller('take')
+        host = self.start('zel5-host', '--seconds', 5 if RUNNER else 20, 'noise')
+        self.assertEqual(ctl.finish(), 1)
+        errors = '\n'.join(ctl.errors)
+        self.assertIn("zel5-ctl: Cannot open encoder 'WAV PCM 16-bit'.\n", errors + '\n')
+        self.assertIn(f'{os.path.basename(taken)}: ', errors)
+        self.assertIn('use --force to replace it, or another --out', errors)
+        with open(taken, 'rb') as f:
+            self.assertEqual(f.read(), b'an earlier take')
+        self.assertEqual(self.end_host(host), 0, host.errors)
+
+    def test_force_replaces_an_existing_file(self):
+        wav = self.path('noise.wav')
+        run_tool('zel5-signal', '--rate', RATE, '--channels', 2, '--seconds', 3,
+                 '--signal', 'noise', '--gain', 0.9, wav)
+        expected = self.converted(wav, RATE, 2)
+        with open(self.path('take.wav'), 'wb') as f:
+            f.write(b'an earlier take' * 100000)
+        ctl = self.controller('take', '--force')
+        host = self.start('zel5-host', wav)
+        self.assertEqual(ctl.finish(), 0, ctl.errors)
+        self.assertEqual(host.finish(), 0, host.errors)
+        self.assertSliceOf(read_wav(self.path('take.wav')), expected, 1.5)
+
+    def test_a_counter_in_the_name_takes_the_first_free_number(self):
+        for taken in ('take-1.wav', 'take-3.wav'):
+            with open(self.path(taken), 'wb') as f:
+                f.write(b'an earlier take')
+        ctl = self.controller('take-{n}')
+        host = self.start('zel5-host', '--seconds', 3, 'noise')
+        line, _ = ctl.wait_line(r'Recording')
+        self.assertIn('take-2.wav', line)
+        self.assertEqual(ctl.finish(), 0, ctl.errors)
+        self.assertEqual(host.finish(), 0, host.errors)
+        self.assertGreater(frames(read_wav(self.path('take-2.wav'))), RATE)
+        with open(self.path('take-1.wav'), 'rb') as f:
+            self.assertEqual(f.read(), b'an earlier take')
+
+
 def main():
     global BIN, WAV_ENCODER, RUNNER, SUFFIX, USER_REQUEST
     parser = argparse.ArgumentParser()
