@@ -15,9 +15,11 @@
 
 namespace {
 
+// No other thread calls localtime, so its shared result is safe here.
 std::tm LocalNow() {
   const std::time_t now = std::time(nullptr);
-  return *std::localtime(&now);
+  const std::tm* local = std::localtime(&now);
+  return local != nullptr ? *local : std::tm{};
 }
 
 int ListProviders(const zel5::ctl::ProvidersRequest& request) {
