@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <string>
+#include <utility>
 
 #include "ctl/status_text.h"
-#include "platform/clock.h"
 
 namespace zel5::ctl {
 namespace {
@@ -15,7 +15,8 @@ constexpr const char* kClearLine = "\r\x1b[K";
 
 }  // namespace
 
-ProgressView::ProgressView(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+ProgressView::ProgressView(std::ostream& out, bool terminal, FileSizeOf sizeOf)
+    : out_(out), terminal_(terminal), sizeOf_(std::move(sizeOf)) {}
 
 void ProgressView::Waiting(Seconds wait) {
   char seconds[64];
@@ -32,7 +33,7 @@ void ProgressView::Linked(const controller::Announcement& announcement) {
         std::to_string(announcement.hostProcessId) + ")");
 }
 
-void ProgressView::Show(const std::optional<ControlBlock>& published) {
+void ProgressView::Show(const std::optional<ControlBlock>& published, Seconds recorded) {
   if (!published) {
     return;
   }
@@ -50,7 +51,9 @@ void ProgressView::Show(const std::optional<ControlBlock>& published) {
   if (changed || now - drawn_ >= kRedraw) {
     drawn_ = now;
     liveLine_ = true;
-    out_ << kClearLine << LiveStatus(*published, platform::SystemTimeUtc())
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(recorded);
+    out_ << kClearLine
+         << LiveStatus(*published, milliseconds.count(), sizeOf_(FieldText(published->outputFile)))
          << "   (p: pause/resume, q: stop)" << std::flush;
   }
 }
@@ -61,10 +64,10 @@ void ProgressView::Finish(const std::optional<ControlBlock>& published, bool sta
       out_ << kClearLine;
     }
   } else {
-    Show(published);
+    Show(published, Seconds(0.0));
   }
   if (published && started) {
-    out_ << Summary(*published);
+    out_ << Summary(*published, sizeOf_(FieldText(published->outputFile)));
   }
   out_.flush();
 }

@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "ctl/record_session.h"
 #include "link/controller_endpoint.h"
@@ -14,16 +16,22 @@
 
 namespace zel5::ctl {
 
+// The size of the file at a path, or none when it cannot be read.
+using FileSizeOf = std::function<std::optional<std::uint64_t>(const std::string& path)>;
+
 class ProgressView {
  public:
-  ProgressView(std::ostream& out, bool terminal);
+  // sizeOf is asked for the output file's size on each redraw and at the
+  // end.
+  ProgressView(std::ostream& out, bool terminal, FileSizeOf sizeOf);
 
   void Waiting(Seconds wait);
   // Said once, for the first host that links.
   void Linked(const controller::Announcement& announcement);
   // The block as last published, if any: a line when its state changed, or
-  // on a terminal a redraw about four times a second.
-  void Show(const std::optional<ControlBlock>& published);
+  // on a terminal a redraw about four times a second, with the time
+  // recorded so far (pauses not counted).
+  void Show(const std::optional<ControlBlock>& published, Seconds recorded);
   // The last change, then the summary of a recording that started.
   void Finish(const std::optional<ControlBlock>& published, bool started);
 
@@ -32,6 +40,7 @@ class ProgressView {
 
   std::ostream& out_;
   const bool terminal_;
+  const FileSizeOf sizeOf_;
   bool linked_ = false;
   bool recordingShown_ = false;
   bool liveLine_ = false;

@@ -1,12 +1,12 @@
 #include "ctl/record_options.h"
 
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
 
 #include "common/number_text.h"
-#include "ctl/usage_text.h"
 
 namespace zel5::ctl {
 namespace {
@@ -33,6 +33,20 @@ double Seconds(const std::string& text, const std::string& name) {
   return seconds;
 }
 
+// Any 32-bit value: the provider's range is checked once its library is
+// known.
+std::int32_t SettingValue(const std::string& text) {
+  std::int32_t value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+    throw std::runtime_error(
+        "--setting must be a whole number from -2147483648 to 2147483647, "
+        "not '" +
+        text + "'");
+  }
+  return value;
+}
+
 void RequireFits(const std::string& text, std::size_t longest, const std::string& name) {
   if (text.size() > longest) {
     throw std::runtime_error(name + " is " + std::to_string(text.size()) + " bytes long; at most " +
@@ -43,18 +57,21 @@ void RequireFits(const std::string& text, std::size_t longest, const std::string
 }  // namespace
 
 const std::set<std::string>& RecordOptionNames() {
-  static const std::set<std::string> kNames = {"--library", "--provider", "--out", "--duration",
-                                               "--wait"};
+  static const std::set<std::string> kNames = {"--library", "--provider", "--out",
+                                               "--setting", "--duration", "--wait"};
   return kNames;
 }
 
+const std::set<std::string>& RecordFlagNames() {
+  static const std::set<std::string> kNames = {"--force"};
+  return kNames;
+}
+
+void RequireOutputFits(const std::string& output) {
+  RequireFits(output, kLongestOutput, "--out (made absolute)");
+}
+
 RecordOptions ParseRecordOptions(const tools::ArgList& args) {
-  if (args.operands.empty()) {
-    throw std::runtime_error("expected the command record");
-  }
-  if (args.operands[0] != "record") {
-    throw std::runtime_error("unknown command '" + args.operands[0] + "'");
-  }
   if (args.operands.size() > 1) {
     throw std::runtime_error("unexpected operand '" + args.operands[1] + "'");
   }
@@ -66,7 +83,10 @@ RecordOptions ParseRecordOptions(const tools::ArgList& args) {
   options.provider = static_cast<std::int32_t>(tools::ParseInteger(
       Require(args, "--provider"), "--provider", 0, std::numeric_limits<std::int32_t>::max()));
   options.output = std::filesystem::absolute(Require(args, "--out")).string();
-  RequireFits(options.output, kLongestOutput, "--out (made absolute)");
+  options.force = args.flags.count("--force") != 0;
+  if (const auto found = args.options.find("--setting"); found != args.options.end()) {
+    options.setting = SettingValue(found->second);
+  }
   if (const auto found = args.options.find("--duration"); found != args.options.end()) {
     options.durationSeconds = Seconds(found->second, "--duration");
   }
@@ -74,16 +94,6 @@ RecordOptions ParseRecordOptions(const tools::ArgList& args) {
     options.waitSeconds = Seconds(found->second, "--wait");
   }
   return options;
-}
-
-std::optional<RecordOptions> ReadCommandLine(const std::vector<std::string>& args,
-                                             std::ostream& out) {
-  const tools::ArgList list = tools::SplitArgs(args, RecordOptionNames());
-  if (list.help) {
-    out << kUsage;
-    return std::nullopt;
-  }
-  return ParseRecordOptions(list);
 }
 
 }  // namespace zel5::ctl

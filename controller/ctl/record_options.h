@@ -3,10 +3,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "common/arg_list.h"
 
@@ -21,21 +19,24 @@ inline constexpr std::size_t kLongestLibrary = 259;
 struct RecordOptions {
   std::string library;  // absolute
   std::int32_t provider = 0;
-  std::string output;  // as given, without the extension
+  // Absolute, without the extension; may hold time fields and {n}
+  // (output_template.h).
+  std::string output;
+  bool force = false;                   // replace an existing file
+  std::optional<std::int32_t> setting;  // the provider's setting
   std::optional<double> durationSeconds;
   double waitSeconds = 30.0;
 };
 
-// The options "record" takes.
+// The options "record" takes with a value, and those it takes without.
 const std::set<std::string>& RecordOptionNames();
+const std::set<std::string>& RecordFlagNames();
 
+// The options of "record", its name already taken from the operands.
 // Throws std::runtime_error naming the option or operand at fault.
 RecordOptions ParseRecordOptions(const tools::ArgList& args);
 
-// The whole command line (without the program name): the options of a
-// recording, or none after writing the usage to out for --help. Throws
-// std::runtime_error naming what is wrong.
-std::optional<RecordOptions> ReadCommandLine(const std::vector<std::string>& args,
-                                             std::ostream& out);
+// "--out" names the fault in an error about it, the length limit included.
+void RequireOutputFits(const std::string& output);
 
 }  // namespace zel5::ctl

@@ -1,14 +1,18 @@
 #include "ctl/record_run.h"
 
-#include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
 #include <vector>
 
+#include "ctl/output_trouble.h"
 #include "ctl/progress_view.h"
 #include "ctl/record_session.h"
+#include "ctl/status_text.h"
 #include "link/controller_endpoint.h"
 #include "platform/console.h"
 #include "platform/process.h"
@@ -42,19 +46,37 @@ void Apply(const std::vector<Step>& steps, ControllerEndpoint& endpoint) {
   }
 }
 
-void Fill(controller::SharedBlock& block, const RecordOptions& options) {
+void Fill(controller::SharedBlock& block, const RecordOptions& options,
+          const RecordTarget& target) {
   block.Store(&ControlBlock::linkId, kLinkId);
-  std::array<std::uint8_t, sizeof(std::int32_t)> settings{};
-  std::memcpy(settings.data(), &options.provider, settings.size());  // little-endian
-  block.SetEncoderSettings(settings);
-  block.SetText(&ControlBlock::outputFile, options.output);
+  block.SetEncoderSettings(target.settings);
+  block.SetText(&ControlBlock::outputFile, target.output);
   block.SetText(&ControlBlock::libraryPath, options.library);
+}
+
+std::optional<std::uint64_t> FileSize(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? std::nullopt : std::optional<std::uint64_t>(size);
+}
+
+// The system's reason after a start that could not open its encoder, when
+// the plug-in got as far as naming the file: its published output then
+// carries the extension, so it differs from ours.
+std::string OutputReason(const Outcome& outcome, const std::optional<ControlBlock>& published,
+                         const RecordOptions& options, const RecordTarget& target) {
+  if (outcome.ending != Outcome::kFailed || !outcome.reason.starts_with("Cannot open encoder") ||
+      !published) {
+    return "";
+  }
+  const std::string file = FieldText(published->outputFile);
+  return file != target.output ? OutputTrouble(file, options.force) : "";
 }
 
 }  // namespace
 
-int RunRecord(const RecordOptions& options, platform::SignalWatch& signals, std::ostream& out,
-              std::ostream& err) {
+int RunRecord(const RecordOptions& options, const RecordTarget& target,
+              platform::SignalWatch& signals, std::ostream& out, std::ostream& err) {
   const std::unique_ptr<ControllerEndpoint> endpoint = ControllerEndpoint::Create();
   if (!endpoint) {
     err << "zel5-ctl: cannot register the controller window\n";
@@ -62,7 +84,7 @@ int RunRecord(const RecordOptions& options, platform::SignalWatch& signals, std:
   }
   // The texts long before the start command: the plug-in reads them when it
   // sees the command.
-  Fill(endpoint->Block(), options);
+  Fill(endpoint->Block(), options, target);
 
   SessionLimits limits;
   limits.wait = Seconds(options.waitSeconds);
@@ -73,7 +95,7 @@ int RunRecord(const RecordOptions& options, platform::SignalWatch& signals, std:
   const bool terminal = platform::StdoutIsTerminal();
   const std::unique_ptr<platform::KeyReader> keys =
       terminal ? platform::KeyReader::Start() : nullptr;
-  ProgressView view(out, terminal);
+  ProgressView view(out, terminal, FileSize);
   view.Waiting(limits.wait);
 
   const auto follow = [&](const EndpointLog& fresh) {
@@ -113,12 +135,16 @@ int RunRecord(const RecordOptions& options, platform::SignalWatch& signals, std:
       Apply(session.HostEnded(), *endpoint);
     }
     Apply(session.Tick(std::chrono::steady_clock::now()), *endpoint);
-    view.Show(session.Published());
+    view.Show(session.Published(), session.RecordedTime(std::chrono::steady_clock::now()));
   }
   const Outcome& outcome = *session.Result();
   view.Finish(session.Published(), session.RecordingStarted());
   if (!outcome.reason.empty()) {
     err << "zel5-ctl: " << outcome.reason << '\n';
+  }
+  if (const std::string why = OutputReason(outcome, session.Published(), options, target);
+      !why.empty()) {
+    err << "zel5-ctl: " << why << '\n';
   }
   return outcome.exitStatus;
 }

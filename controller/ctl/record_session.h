@@ -63,6 +63,8 @@ class RecordSession {
   std::optional<std::uint32_t> HostProcessId() const { return host_; }
   // The block as the last publish left it.
   const std::optional<ControlBlock>& Published() const { return published_; }
+  // Time spent in the Recording state up to now, pauses not counted.
+  Seconds RecordedTime(SteadyTime now) const { return Recorded(now); }
   // Whether the plug-in has published Recording.
   bool RecordingStarted() const { return started_; }
   // Set once the session is over; nothing changes after.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 
 #include "ctl/system_time_span.h"
@@ -68,15 +69,35 @@ std::string SecondsText(std::int64_t milliseconds) {
   return text;
 }
 
-std::string LiveStatus(const ControlBlock& block, const Zel5SystemTime& now) {
+std::string SizeText(std::uint64_t bytes) {
+  if (bytes < 1024) {
+    return std::to_string(bytes) + " B";
+  }
+  const char* const units[] = {"KiB", "MiB", "GiB", "TiB"};
+  // In tenths, so that the rounding is whole-number arithmetic.
+  std::uint64_t scale = 1024;
+  std::size_t unit = 0;
+  while (unit + 1 < std::size(units) && bytes >= scale * 1024) {
+    scale *= 1024;
+    ++unit;
+  }
+  const std::uint64_t tenths = (bytes * 10 + scale / 2) / scale;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + units[unit];
+}
+
+std::string LiveStatus(const ControlBlock& block, std::int64_t recordedMilliseconds,
+                       std::optional<std::uint64_t> fileBytes) {
   std::ostringstream line;
-  line << StateName(block.state) << "  " << Clock(MillisecondsBetween(block.startTime, now))
-       << "  A " << block.counterA << "  B " << block.counterB << "  "
+  line << StateName(block.state) << "  " << Clock(recordedMilliseconds);
+  if (fileBytes) {
+    line << "  " << SizeText(*fileBytes);
+  }
+  line << "  A " << block.counterA << "  B " << block.counterB << "  "
        << FieldText(block.outputFile);
   return line.str();
 }
 
-std::string Summary(const ControlBlock& block) {
+std::string Summary(const ControlBlock& block, std::optional<std::uint64_t> fileBytes) {
   std::ostringstream text;
   text << "State:     " << StateName(block.state) << '\n'
        << "File:      " << FieldText(block.outputFile) << '\n'
@@ -85,6 +106,9 @@ std::string Summary(const ControlBlock& block) {
     text << SecondsText(MillisecondsBetween(block.startTime, block.stopTime)) << " s\n";
   } else {
     text << "not stopped\n";
+  }
+  if (fileBytes) {
+    text << "Size:      " << *fileBytes << " bytes (" << SizeText(*fileBytes) << ")\n";
   }
   text << "Encoder:   " << EncoderText(block) << '\n'
        << "Counter A: " << block.counterA << '\n'

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "zel5/control_protocol.h"
@@ -26,12 +27,17 @@ std::string StateLine(const ControlBlock& block, bool withDetails);
 // Seconds with milliseconds: "12.345".
 std::string SecondsText(std::int64_t milliseconds);
 
-// The live status on a terminal: state, time since startTime (never
-// negative), the counters and the file.
-std::string LiveStatus(const ControlBlock& block, const Zel5SystemTime& now);
+// A file size for people: "812 B", "14.0 KiB", "2.1 MiB", "4.3 GiB".
+std::string SizeText(std::uint64_t bytes);
+
+// The live status on a terminal: state, time recorded (never negative),
+// the file's size so far when known, the counters and the file.
+std::string LiveStatus(const ControlBlock& block, std::int64_t recordedMilliseconds,
+                       std::optional<std::uint64_t> fileBytes);
 
 // The lines at the end of a recording: state, file, duration from
-// startTime to stopTime (once stopped), the encoder and the counters.
-std::string Summary(const ControlBlock& block);
+// startTime to stopTime (once stopped), the file's size when known, the
+// encoder and the counters.
+std::string Summary(const ControlBlock& block, std::optional<std::uint64_t> fileBytes);
 
 }  // namespace zel5::ctl

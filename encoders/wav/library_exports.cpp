@@ -1,8 +1,12 @@
-// The library's two entry points: one static provider.
+// The library's entry points: one static provider, and its description for
+// controllers.
 #include <cstdint>
+#include <type_traits>
 
+#include "provider_entry.h"
 #include "wav_provider.h"
 #include "zel5/encoder_api.h"
+#include "zel5/encoder_settings.h"
 
 namespace {
 
@@ -17,3 +21,12 @@ extern "C" ZEL5_EXPORT std::uint32_t GetProviderCount() {
 extern "C" ZEL5_EXPORT EncoderProviderHandle GetProvider(std::uint32_t index) {
   return index == 0 ? &provider : nullptr;
 }
+
+extern "C" ZEL5_EXPORT std::int32_t DescribeProvider(std::uint32_t index,
+                                                     EncoderProviderEntry* entry) {
+  return index == 0 ? zel5::encoders::FillProviderEntry(zel5::wav::kWavDescription, entry) : -1;
+}
+
+static_assert(std::is_same_v<decltype(&GetProviderCount), GetProviderCountFunction>);
+static_assert(std::is_same_v<decltype(&GetProvider), GetProviderFunction>);
+static_assert(std::is_same_v<decltype(&DescribeProvider), DescribeProviderFunction>);

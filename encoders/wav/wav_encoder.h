@@ -1,23 +1,30 @@
-// Writes one 16-bit PCM RIFF/WAVE file. The header's sizes are brought up to
+// Writes one 16-bit PCM WAVE file. The header's sizes are brought up to
 // date after every block, so a file left by a host that died mid-recording
-// still plays up to the last block. WriteBlock keeps whole frames only and
-// drops a trailing partial frame. Data that would not fit a 32-bit RIFF size
-// is refused rather than wrapping the header. After a write error nothing
-// more is written and the counters stay where they were. Counter A is frames
-// written since Open, counter B bytes of audio written since Open.
+// still plays up to the last block. Once the data passes what a plain RIFF
+// header can state, the header is rewritten in place as RF64 (wav_header.h).
+// Open makes a new file and fails on an existing one unless the settings
+// asked to overwrite it. WriteBlock keeps whole frames only and drops a
+// trailing partial frame. After a write error nothing more is written and
+// the counters stay where they were. Counter A is frames written since
+// Open, counter B bytes of audio written since Open; both stop at
+// 0xFFFFFFFF, which counter B reaches at 4 GiB.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 
+#include "platform/output_file.h"
+#include "wav_header.h"
 #include "zel5/encoder_api.h"
 
 namespace zel5::wav {
 
 class WavEncoder final : public zel5::Encoder {
  public:
-  explicit WavEncoder(const WAVEFORMATEX& format) : format_(format) {}
+  // plainDataLimit is where the file turns RF64; only tests move it, to
+  // see the switch without writing 4 GiB.
+  WavEncoder(const WAVEFORMATEX& format, bool overwrite,
+             std::uint64_t plainDataLimit = kPlainDataLimit)
+      : format_(format), overwrite_(overwrite), plainDataLimit_(plainDataLimit) {}
 
   std::int32_t Open(const char* path) override;
   std::int32_t Close() override;
@@ -27,17 +34,16 @@ class WavEncoder final : public zel5::Encoder {
   std::int32_t GetInfo(EncoderInfo* info) override;
 
  private:
-  struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-
+  // The header for the data so far, then back to the end of the data.
   bool WriteHeader();
-  bool UpdateSizes();
   std::int32_t AppendFrames(const void* samples, std::uint32_t byteCount);
 
-  WAVEFORMATEX format_;
-  std::unique_ptr<std::FILE, FileCloser> file_;
-  std::uint32_t dataBytes_ = 0;
+  const WAVEFORMATEX format_;
+  const bool overwrite_;
+  const std::uint64_t plainDataLimit_;
+  platform::OutputFile file_;
+  std::uint64_t dataBytes_ = 0;
+  bool rf64_ = false;
   bool failed_ = false;
 };
 

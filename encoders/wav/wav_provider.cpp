@@ -4,13 +4,13 @@
 #include <cstring>
 #include <new>
 
+#include "encoder_settings_fields.h"
 #include "wav_encoder.h"
 
 namespace zel5::wav {
 namespace {
 
 constexpr std::int32_t kFailure = -1;
-constexpr char kName[] = "WAV PCM 16-bit";
 
 bool Acceptable(const WAVEFORMATEX& format) {
   return format.wFormatTag == ZEL5_WAVE_FORMAT_PCM && format.wBitsPerSample == 16 &&
@@ -31,8 +31,9 @@ std::int32_t WavProvider::Describe(const std::uint8_t*, char* name, std::uint32_
                                    std::int32_t* value0, std::int32_t* value1,
                                    std::int32_t* value2) {
   if (name != nullptr && nameSize != 0) {
-    const std::size_t length = std::min<std::size_t>(sizeof kName - 1, nameSize - 1);
-    std::memcpy(name, kName, length);
+    const std::size_t length =
+        std::min<std::size_t>(std::strlen(kWavDescription.name), nameSize - 1);
+    std::memcpy(name, kWavDescription.name, length);
     name[length] = '\0';
   }
   StoreIfPlace(value0, lastFormat_.nSamplesPerSec);
@@ -41,12 +42,13 @@ std::int32_t WavProvider::Describe(const std::uint8_t*, char* name, std::uint32_
   return 0;
 }
 
-std::int32_t WavProvider::CreateEncoder(const WAVEFORMATEX* format, const std::uint8_t*,
+std::int32_t WavProvider::CreateEncoder(const WAVEFORMATEX* format, const std::uint8_t* settings,
                                         Encoder** encoder) {
   if (format == nullptr || encoder == nullptr || !Acceptable(*format)) {
     return kFailure;
   }
-  auto* created = new (std::nothrow) WavEncoder(*format);
+  const bool overwrite = encoders::ReadEncoderSettings(settings).overwrite;
+  auto* created = new (std::nothrow) WavEncoder(*format, overwrite);
   if (created == nullptr) {
     return kFailure;
   }

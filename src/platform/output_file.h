@@ -2,6 +2,7 @@
 // ever replaced by accident, or emptied when the user asked to replace it.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -19,5 +20,9 @@ using OutputFile = std::unique_ptr<std::FILE, FileCloser>;
 // emptied. Null when the system refuses, with its reason (such as "File
 // exists") in *reason.
 OutputFile CreateOutputFile(const std::string& path, bool replaceExisting, std::string* reason);
+
+// Moves file to offset bytes from its start; false when the system refuses.
+// Offsets past 2 GiB work too, where the C library's long is 32 bits.
+bool SeekOutputFile(std::FILE* file, std::int64_t offset);
 
 }  // namespace zel5::platform

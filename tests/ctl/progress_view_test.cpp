@@ -27,6 +27,10 @@ ControlBlock Block(std::int32_t state) {
   return block;
 }
 
+std::optional<std::uint64_t> NoSize(const std::string&) {
+  return std::nullopt;
+}
+
 controller::Announcement Host() {
   controller::Announcement announcement{4711, {}};
   std::strcpy(announcement.record.hostPath, "/opt/host/zel5-host");
@@ -35,14 +39,14 @@ controller::Announcement Host() {
 
 TEST(ProgressView, WithoutATerminalOneLinePerChangeOfState) {
   std::ostringstream out;
-  ProgressView view(out, false);
+  ProgressView view(out, false, NoSize);
   view.Waiting(Seconds(30.0));
-  view.Show(std::nullopt);
+  view.Show(std::nullopt, Seconds(0.0));
   view.Linked(Host());
   view.Linked(Host());
   for (const std::int32_t state :
        {ZEL5_STATE_RECORDING, ZEL5_STATE_RECORDING, ZEL5_STATE_PAUSED, ZEL5_STATE_RECORDING}) {
-    view.Show(Block(state));
+    view.Show(Block(state), Seconds(0.0));
   }
   view.Finish(Block(ZEL5_STATE_STOPPED), true);
   EXPECT_EQ(out.str(),
@@ -62,7 +66,7 @@ TEST(ProgressView, WithoutATerminalOneLinePerChangeOfState) {
 
 TEST(ProgressView, NoSummaryForARecordingThatNeverStarted) {
   std::ostringstream out;
-  ProgressView view(out, false);
+  ProgressView view(out, false, NoSize);
   view.Waiting(Seconds(2.5));
   view.Finish(Block(ZEL5_STATE_FAILED), false);
   EXPECT_EQ(out.str(),
@@ -72,9 +76,9 @@ TEST(ProgressView, NoSummaryForARecordingThatNeverStarted) {
 
 TEST(ProgressView, OnATerminalOneLineRedrawnInPlace) {
   std::ostringstream out;
-  ProgressView view(out, true);
-  view.Show(Block(ZEL5_STATE_RECORDING));
-  view.Show(Block(ZEL5_STATE_PAUSED));
+  ProgressView view(out, true, NoSize);
+  view.Show(Block(ZEL5_STATE_RECORDING), Seconds(0.0));
+  view.Show(Block(ZEL5_STATE_PAUSED), Seconds(0.0));
   const std::string drawn = out.str();
   EXPECT_EQ(drawn.substr(drawn.rfind("\r\x1b[K")).rfind("\r\x1b[KPaused  ", 0), 0u)
       << "the last redraw shows the new state";
@@ -83,13 +87,28 @@ TEST(ProgressView, OnATerminalOneLineRedrawnInPlace) {
 
   const std::size_t before = out.str().size();
   view.Finish(Block(ZEL5_STATE_STOPPED), true);
-  EXPECT_EQ(out.str().substr(before), "\r\x1b[K" + Summary(Block(ZEL5_STATE_STOPPED)));
+  EXPECT_EQ(out.str().substr(before),
+            "\r\x1b[K" + Summary(Block(ZEL5_STATE_STOPPED), std::nullopt));
+}
+
+TEST(ProgressView, TheLiveLineAndTheSummaryShowTheTimeRecordedAndTheFilesSize) {
+  std::ostringstream out;
+  std::string asked;
+  ProgressView view(out, true, [&](const std::string& path) -> std::optional<std::uint64_t> {
+    asked = path;
+    return 3000;
+  });
+  view.Show(Block(ZEL5_STATE_RECORDING), Seconds(65.5));
+  EXPECT_THAT(out.str(), HasSubstr("\r\x1b[KRecording  0:01:05  2.9 KiB  A 0  B 0  out/take.wav"));
+  EXPECT_EQ(asked, "out/take.wav");
+  view.Finish(Block(ZEL5_STATE_STOPPED), true);
+  EXPECT_THAT(out.str(), HasSubstr("\nSize:      3000 bytes (2.9 KiB)\n"));
 }
 
 TEST(ProgressView, OnATerminalALineOfItsOwnGoesOverTheLiveLine) {
   std::ostringstream out;
-  ProgressView view(out, true);
-  view.Show(Block(ZEL5_STATE_RECORDING));
+  ProgressView view(out, true, NoSize);
+  view.Show(Block(ZEL5_STATE_RECORDING), Seconds(0.0));
   view.Linked(Host());
   EXPECT_THAT(out.str(),
               HasSubstr("\r\x1b[Kzel5-ctl: linked to /opt/host/zel5-host (process 4711)\n"));

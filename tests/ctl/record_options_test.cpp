@@ -1,6 +1,6 @@
-// The command line of zel5-ctl: what a recording is asked for, and every
-// bad line refused with a reason that names its fault.
-#include "ctl/record_options.h"
+// The command line of zel5-ctl: what a recording or a listing is asked
+// for, and every bad line refused with a reason that names its fault.
+#include "ctl/command_line.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace zel5::ctl {
@@ -29,38 +30,63 @@ std::string AbsolutePath(std::size_t size) {
   return root + std::string(size - root.size(), 'l');
 }
 
-TEST(RecordOptions, TakesWhatTheLineGives) {
+// The options of a record line; fails the test for anything else.
+RecordOptions RecordLine(const Args& args) {
   std::ostringstream out;
-  const auto options = ReadCommandLine({"record", "--library", "enc.so", "--provider", "7", "--out",
-                                        "out/take", "--duration", "2.5", "--wait", "5"},
-                                       out);
-  ASSERT_TRUE(options);
-  EXPECT_EQ(options->library, std::filesystem::absolute("enc.so").string());
-  EXPECT_EQ(options->provider, 7);
-  EXPECT_EQ(options->output, std::filesystem::absolute("out/take").string());
-  EXPECT_EQ(options->durationSeconds, 2.5);
-  EXPECT_EQ(options->waitSeconds, 5.0);
+  const auto command = ReadCommandLine(args, out);
   EXPECT_TRUE(out.str().empty());
+  if (!command || !std::holds_alternative<RecordOptions>(*command)) {
+    ADD_FAILURE() << "not a record command";
+    return {};
+  }
+  return std::get<RecordOptions>(*command);
+}
+
+TEST(RecordOptions, TakesWhatTheLineGives) {
+  const RecordOptions options =
+      RecordLine({"record", "--library", "enc.so", "--provider", "7", "--out", "out/take-{n}",
+                  "--force", "--setting", "-3", "--duration", "2.5", "--wait", "5"});
+  EXPECT_EQ(options.library, std::filesystem::absolute("enc.so").string());
+  EXPECT_EQ(options.provider, 7);
+  EXPECT_EQ(options.output, std::filesystem::absolute("out/take-{n}").string());
+  EXPECT_TRUE(options.force);
+  EXPECT_EQ(options.setting, -3);
+  EXPECT_EQ(options.durationSeconds, 2.5);
+  EXPECT_EQ(options.waitSeconds, 5.0);
 }
 
 TEST(RecordOptions, DefaultsAndLongestTexts) {
-  std::ostringstream out;
   const std::string library = AbsolutePath(kLongestLibrary);
-  const std::string output = AbsolutePath(kLongestOutput);
-  const auto options = ReadCommandLine(
-      {"record", "--library", library, "--provider", "2147483647", "--out", output}, out);
-  ASSERT_TRUE(options);
-  EXPECT_EQ(options->library, library);
-  EXPECT_EQ(options->provider, 2147483647);
-  EXPECT_EQ(options->output, output);
-  EXPECT_FALSE(options->durationSeconds);
-  EXPECT_EQ(options->waitSeconds, 30.0);
+  const RecordOptions options =
+      RecordLine({"record", "--library", library, "--provider", "2147483647", "--out", "take"});
+  EXPECT_EQ(options.library, library);
+  EXPECT_EQ(options.provider, 2147483647);
+  EXPECT_FALSE(options.force);
+  EXPECT_FALSE(options.setting);
+  EXPECT_FALSE(options.durationSeconds);
+  EXPECT_EQ(options.waitSeconds, 30.0);
 }
 
-TEST(RecordOptions, HelpWinsAndWritesTheUsage) {
+TEST(CommandLine, ProvidersTakesOneLibraryMadeAbsolute) {
   std::ostringstream out;
-  EXPECT_FALSE(ReadCommandLine({"record", "--bogus", "--help"}, out));
+  const auto command = ReadCommandLine({"providers", "enc.so"}, out);
+  ASSERT_TRUE(command);
+  const auto* request = std::get_if<ProvidersRequest>(&*command);
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(request->library, std::filesystem::absolute("enc.so").string());
+}
+
+TEST(CommandLine, HelpWinsAndWritesTheUsageWithExamples) {
+  std::ostringstream out;
+  EXPECT_FALSE(ReadCommandLine({"record", "--bogus", "--version", "--help"}, out));
   EXPECT_THAT(out.str(), ::testing::HasSubstr("zel5-ctl record --library PATH"));
+  EXPECT_THAT(out.str(), ::testing::HasSubstr("Examples:"));
+}
+
+TEST(CommandLine, VersionWinsOverABadLine) {
+  std::ostringstream out;
+  EXPECT_FALSE(ReadCommandLine({"play", "--bogus", "--version"}, out));
+  EXPECT_EQ(out.str(), std::string("zel5-ctl ") + ZEL5_VERSION + "\n");
 }
 
 struct BadLine {
@@ -87,8 +113,18 @@ TEST_P(BadCommandLine, IsRefusedNamingTheFault) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, BadCommandLine,
     ::testing::Values(
-        BadLine{{}, "expected the command record"},
-        BadLine{{"play", "--out", "x"}, "unknown command 'play'"},
+        BadLine{{}, "expected a command, record or providers"},
+        BadLine{{"play", "--out", "x"}, "unknown command 'play'; the commands are record and"},
+        BadLine{{"providers"}, "providers needs the library to list"},
+        BadLine{{"providers", "a.so", "b.so"}, "unexpected operand 'b.so'"},
+        BadLine{{"providers", "a.so", "--force"}, "providers takes no option, not --force"},
+        BadLine{{"providers", "a.so", "--out", "x"}, "providers takes no option, not --out"},
+        BadLine{Record({"--force", "--force"}), "--force given twice"},
+        BadLine{Record({"--setting", "high"}),
+                "--setting must be a whole number from -2147483648 to 2147483647, not 'high'"},
+        BadLine{Record({"--setting", "2147483648"}), "--setting must be a whole number"},
+        BadLine{Record({"--setting", "5x"}), "--setting must be a whole number"},
+        BadLine{Record({"--setting"}), "--setting needs a value"},
         BadLine{Record({"extra"}), "unexpected operand 'extra'"},
         BadLine{Record({"--rate", "1"}), "unknown option --rate"},
         BadLine{Record({"--out", "again"}), "--out given twice"},
@@ -101,9 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"record", "--library", "l", "--provider", "2147483648", "--out", "x"},
                 "--provider must be a whole number from 0 to 2147483647"},
         BadLine{{"record", "--library", "l", "--provider", "one", "--out", "x"}, "--provider"},
-        BadLine{{"record", "--library", "l", "--provider", "1", "--out",
-                 AbsolutePath(kLongestOutput + 1)},
-                "--out (made absolute) is 251 bytes long; at most 250 fit"},
         BadLine{{"record", "--library", AbsolutePath(kLongestLibrary + 1), "--provider", "1",
                  "--out", "x"},
                 "--library (made absolute) is 260 bytes long; at most 259 fit"},

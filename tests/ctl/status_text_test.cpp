@@ -66,27 +66,46 @@ TEST(StatusText, ATextWithoutItsNulStopsAtItsField) {
   EXPECT_EQ(FieldText(block.encoderName), "n");
 }
 
-TEST(StatusText, LiveStatusCountsFromTheStartAndNeverBackwards) {
+TEST(StatusText, LiveStatusShowsTimeRecordedAndTheFilesSize) {
   ControlBlock block = Recorded();
   block.state = ZEL5_STATE_RECORDING;
-  EXPECT_EQ(LiveStatus(block, {2026, 12, 5, 12, 1, 2, 3, 999}),
-            "Recording  1:02:05  A 529200  B 2116800  out/take.wav");
-  EXPECT_EQ(LiveStatus(block, {2026, 12, 5, 11, 23, 0, 0, 0}),
+  EXPECT_EQ(LiveStatus(block, 3725999, 2116880),
+            "Recording  1:02:05  2.0 MiB  A 529200  B 2116800  out/take.wav");
+  EXPECT_EQ(LiveStatus(block, -5, std::nullopt),
             "Recording  0:00:00  A 529200  B 2116800  out/take.wav")
-      << "a clock set back";
+      << "never negative; no size while the file cannot be read";
+}
+
+TEST(StatusText, SizesForPeople) {
+  const std::pair<std::uint64_t, const char*> cases[] = {{0, "0 B"},
+                                                         {1023, "1023 B"},
+                                                         {1024, "1.0 KiB"},
+                                                         {1075, "1.0 KiB"},
+                                                         {1997, "2.0 KiB"},
+                                                         {1048575, "1024.0 KiB"},
+                                                         {1048576, "1.0 MiB"},
+                                                         {4831838208, "4.5 GiB"},
+                                                         {std::uint64_t{5} << 40, "5.0 TiB"},
+                                                         {std::uint64_t{3} << 52, "12288.0 TiB"}};
+  for (const auto& [bytes, text] : cases) {
+    EXPECT_EQ(SizeText(bytes), text) << bytes;
+  }
 }
 
 TEST(StatusText, Summary) {
-  EXPECT_EQ(Summary(Recorded()),
+  EXPECT_EQ(Summary(Recorded(), 2116880),
             "State:     Stopped\n"
             "File:      out/take.wav\n"
             "Duration:  12.345 s\n"
+            "Size:      2116880 bytes (2.0 MiB)\n"
             "Encoder:   WAV PCM 16-bit: 44100, 2, 16\n"
             "Counter A: 529200\n"
             "Counter B: 2116800\n");
   ControlBlock lost = Recorded();
   lost.state = ZEL5_STATE_PAUSED;
-  EXPECT_NE(Summary(lost).find("Duration:  not stopped\n"), std::string::npos);
+  const std::string text = Summary(lost, std::nullopt);
+  EXPECT_NE(text.find("Duration:  not stopped\n"), std::string::npos);
+  EXPECT_EQ(text.find("Size:"), std::string::npos) << "no file to measure";
 }
 
 TEST(StatusText, SecondsWithMilliseconds) {

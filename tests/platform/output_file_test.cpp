@@ -1,6 +1,7 @@
 // A recording's file is made new and never replaces another by accident.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -68,6 +69,31 @@ TEST_F(OutputFileTest, AMissingFolderIsRefusedWithTheSystemsReason) {
   std::string reason;
   EXPECT_EQ(CreateOutputFile(Path("nowhere/take.wav"), true, &reason), nullptr);
   EXPECT_FALSE(reason.empty());
+}
+
+// A write 5 GiB in, and one back at the start: offsets past both 2 and 4 GiB
+// reach their place. The file is sparse, so nothing near 5 GiB is written.
+TEST_F(OutputFileTest, SeeksReachPastFourGibibytes) {
+  const std::string path = Path("large.wav");
+  constexpr std::int64_t kFar = std::int64_t{5} << 30;
+  std::string reason;
+  {
+    OutputFile file = CreateOutputFile(path, false, &reason);
+    ASSERT_NE(file, nullptr) << reason;
+    ASSERT_TRUE(SeekOutputFile(file.get(), kFar));
+    Write(file, "end");
+    ASSERT_TRUE(SeekOutputFile(file.get(), 1));
+    Write(file, "x");
+  }
+  EXPECT_EQ(std::filesystem::file_size(path), static_cast<std::uintmax_t>(kFar) + 3);
+  std::ifstream in(path, std::ios::binary);
+  char start[2] = {};
+  in.read(start, 2);
+  EXPECT_EQ(std::string(start, 2), std::string("\0x", 2));
+  in.seekg(kFar);
+  std::string end(3, '\0');
+  in.read(end.data(), 3);
+  EXPECT_EQ(end, "end");
 }
 
 }  // namespace

@@ -128,19 +128,38 @@ def run_tool(name, *args):
 def read_wav(path):
     """The 16-bit PCM bytes of a WAV file that the WAV encoder wrote, after
     checking that its header agrees with the file: the sizes it states are
-    those of what the file holds, up to the last written block."""
+    those of what the file holds, up to the last written block. The chunks
+    are walked as any reader would: RIFF or RF64, whose ds64 chunk holds the
+    sizes that do not fit 32 bits, and chunks such as JUNK skipped."""
     with open(path, 'rb') as f:
         data = f.read()
-    assert len(data) >= 44, f'{path}: {len(data)} bytes, no header'
-    riff, riff_size, wave, fmt, fmt_size = struct.unpack_from('<4sI4s4sI', data, 0)
-    tag, channels, rate, byte_rate, align, bits = struct.unpack_from('<HHIIHH', data, 20)
-    data_id, data_size = struct.unpack_from('<4sI', data, 36)
-    assert (riff, wave, fmt, fmt_size, data_id) == (b'RIFF', b'WAVE', b'fmt ', 16, b'data'), path
-    assert (tag, channels, rate, bits, align, byte_rate) == (1, 2, RATE, 16, 4, RATE * 4), path
-    assert data_size % FRAME_BYTES == 0, f'{path}: data size {data_size}'
-    assert 44 + data_size <= len(data), f'{path}: states {data_size} bytes, holds {len(data) - 44}'
-    assert riff_size == 36 + data_size, f'{path}: RIFF size {riff_size}, data {data_size}'
-    return data[44:44 + data_size]
+    assert len(data) >= 12, f'{path}: {len(data)} bytes, no header'
+    riff, riff_size, wave = struct.unpack_from('<4sI4s', data, 0)
+    assert riff in (b'RIFF', b'RF64') and wave == b'WAVE', f'{path}: {riff} {wave}'
+    wide = {}
+    fmt = None
+    at = 12
+    while at + 8 <= len(data):
+        chunk, size = struct.unpack_from('<4sI', data, at)
+        body = at + 8
+        if chunk == b'ds64':
+            wide['riff'], wide['data'], wide['frames'] = struct.unpack_from('<QQQ', data, body)
+        elif chunk == b'fmt ':
+            fmt = struct.unpack_from('<HHIIHH', data, body)
+        elif chunk == b'data':
+            if riff == b'RF64':
+                assert size == 0xFFFFFFFF and riff_size == 0xFFFFFFFF, path
+                size, riff_size = wide['data'], wide['riff']
+                assert wide['frames'] == size // FRAME_BYTES, path
+            break
+        at = body + size + size % 2
+    else:
+        raise AssertionError(f'{path}: no data chunk')
+    assert fmt == (1, 2, RATE, RATE * 4, 4, 16), f'{path}: format {fmt}'
+    assert size % FRAME_BYTES == 0, f'{path}: data size {size}'
+    assert body + size <= len(data), f'{path}: states {size} bytes, holds {len(data) - body}'
+    assert riff_size == body + size - 8, f'{path}: RIFF size {riff_size}, data {size}'
+    return data[body:body + size]
 
 
 def frames(pcm):
@@ -415,6 +434,51 @@ class RecordingTest(unittest.TestCase):
                       '\n'.join(ctl.errors))
         self.assertFalse(os.path.exists(self.path('failed.wav')))
         self.assertEqual(self.end_host(host), 0, host.errors)
+
+
+    # Existing files: never replaced unless asked, and {n} picks a free name.
+
+    def test_an_existing_file_is_left_alone_and_the_start_fails_saying_why(self):
+        taken = self.path('take.wav')
+        with open(taken, 'wb') as f:
+            f.write(b'an earlier take')
+        ctl = self.controller('take')
+        host = self.start('zel5-host', '--seconds', 5 if RUNNER else 20, 'noise')
+        self.assertEqual(ctl.finish(), 1)
+        errors = '\n'.join(ctl.errors)
+        self.assertIn("zel5-ctl: Cannot open encoder 'WAV PCM 16-bit'.\n", errors + '\n')
+        self.assertIn(f'{os.path.basename(taken)}: ', errors)
+        self.assertIn('use --force to replace it, or another --out', errors)
+        with open(taken, 'rb') as f:
+            self.assertEqual(f.read(), b'an earlier take')
+        self.assertEqual(self.end_host(host), 0, host.errors)
+
+    def test_force_replaces_an_existing_file(self):
+        wav = self.path('noise.wav')
+        run_tool('zel5-signal', '--rate', RATE, '--channels', 2, '--seconds', 3,
+                 '--signal', 'noise', '--gain', 0.9, wav)
+        expected = self.converted(wav, RATE, 2)
+        with open(self.path('take.wav'), 'wb') as f:
+            f.write(b'an earlier take' * 100000)
+        ctl = self.controller('take', '--force')
+        host = self.start('zel5-host', wav)
+        self.assertEqual(ctl.finish(), 0, ctl.errors)
+        self.assertEqual(host.finish(), 0, host.errors)
+        self.assertSliceOf(read_wav(self.path('take.wav')), expected, 1.5)
+
+    def test_a_counter_in_the_name_takes_the_first_free_number(self):
+        for taken in ('take-1.wav', 'take-3.wav'):
+            with open(self.path(taken), 'wb') as f:
+                f.write(b'an earlier take')
+        ctl = self.controller('take-{n}')
+        host = self.start('zel5-host', '--seconds', 3, 'noise')
+        line, _ = ctl.wait_line(r'Recording')
+        self.assertIn('take-2.wav', line)
+        self.assertEqual(ctl.finish(), 0, ctl.errors)
+        self.assertEqual(host.finish(), 0, host.errors)
+        self.assertGreater(frames(read_wav(self.path('take-2.wav'))), RATE)
+        with open(self.path('take-1.wav'), 'rb') as f:
+            self.assertEqual(f.read(), b'an earlier take')
 
 
 def main():

@@ -28,6 +28,14 @@ TEST(SplitArgs, HelpWinsOverOtherwiseBadArguments) {
   EXPECT_TRUE(list.help);
 }
 
+TEST(SplitArgs, FlagsTakeNoValue) {
+  const ArgList list = SplitArgs({"--force", "out", "--rate", "1"}, kKnown, {"--force", "--dry"});
+  EXPECT_THAT(list.flags, ElementsAre("--force"));
+  EXPECT_THAT(list.options, ElementsAre(Pair("--rate", "1")));
+  EXPECT_THAT(list.operands, ElementsAre("out"));
+  EXPECT_THROW(SplitArgs({"--force", "--force"}, kKnown, {"--force"}), std::runtime_error);
+}
+
 struct BadArgs {
   std::vector<std::string> args;
   std::string message;

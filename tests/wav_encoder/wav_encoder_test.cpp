@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/dynamic_library.h"
 #include "support/pcm_format.h"
 #include "zel5/encoder_api.h"
+#include "zel5/encoder_settings.h"
 
 namespace zel5::test {
 namespace {
@@ -33,21 +35,25 @@ std::vector<std::int16_t> Ramp(std::size_t count, std::int16_t start) {
   return samples;
 }
 
-// The 44-byte canonical header of a file holding dataBytes of audio.
+// The 80-byte header of a plain RIFF file holding dataBytes of audio: a
+// 28-byte JUNK chunk kept for RF64's ds64, then fmt and data.
 void ExpectHeader(const std::string& file, const WAVEFORMATEX& format, std::uint32_t dataBytes) {
-  ASSERT_EQ(file.size(), 44u + dataBytes);
+  ASSERT_EQ(file.size(), 80u + dataBytes);
   EXPECT_EQ(file.substr(0, 4), "RIFF");
-  EXPECT_EQ(Field(file, 4, 4), 36u + dataBytes);
-  EXPECT_EQ(file.substr(8, 8), "WAVEfmt ");
-  EXPECT_EQ(Field(file, 16, 4), 16u);
-  EXPECT_EQ(Field(file, 20, 2), 1u);
-  EXPECT_EQ(Field(file, 22, 2), format.nChannels);
-  EXPECT_EQ(Field(file, 24, 4), format.nSamplesPerSec);
-  EXPECT_EQ(Field(file, 28, 4), format.nAvgBytesPerSec);
-  EXPECT_EQ(Field(file, 32, 2), format.nBlockAlign);
-  EXPECT_EQ(Field(file, 34, 2), 16u);
-  EXPECT_EQ(file.substr(36, 4), "data");
-  EXPECT_EQ(Field(file, 40, 4), dataBytes);
+  EXPECT_EQ(Field(file, 4, 4), 72u + dataBytes);
+  EXPECT_EQ(file.substr(8, 8), "WAVEJUNK");
+  EXPECT_EQ(Field(file, 16, 4), 28u);
+  EXPECT_EQ(file.substr(20, 28), std::string(28, '\0'));
+  EXPECT_EQ(file.substr(48, 4), "fmt ");
+  EXPECT_EQ(Field(file, 52, 4), 16u);
+  EXPECT_EQ(Field(file, 56, 2), 1u);
+  EXPECT_EQ(Field(file, 58, 2), format.nChannels);
+  EXPECT_EQ(Field(file, 60, 4), format.nSamplesPerSec);
+  EXPECT_EQ(Field(file, 64, 4), format.nAvgBytesPerSec);
+  EXPECT_EQ(Field(file, 68, 2), format.nBlockAlign);
+  EXPECT_EQ(Field(file, 70, 2), 16u);
+  EXPECT_EQ(file.substr(72, 4), "data");
+  EXPECT_EQ(Field(file, 76, 4), dataBytes);
 }
 
 class WavEncoderTest : public ::testing::Test {
@@ -209,6 +215,51 @@ TEST_F(WavEncoderTest, OpenFailsInAMissingFolder) {
   EXPECT_EQ(Counters(), std::make_pair(0u, 0u));
 }
 
+TEST_F(WavEncoderTest, OpenLeavesAnExistingFileAloneUnlessOverwriteIsSet) {
+  const std::string path = scratch_.Path("taken.wav");
+  { std::ofstream(path, std::ios::binary) << "an earlier take"; }
+  CreateOwned(Pcm(44100, 2));
+  EXPECT_NE(Open(encoder_, path.c_str()), 0);
+  EXPECT_EQ(ReadBytes(path), "an earlier take");
+
+  // Only the overwrite flag counts: a value without its flag is ignored too.
+  settings_[ZEL5_SETTINGS_FLAGS_OFFSET] = ZEL5_SETTINGS_FLAG_VALUE;
+  void* encoder = Create(Pcm(44100, 2));
+  ASSERT_NE(encoder, nullptr);
+  EXPECT_NE(Open(encoder, path.c_str()), 0);
+  DestroyEncoder(provider_, encoder);
+  EXPECT_EQ(ReadBytes(path), "an earlier take");
+
+  settings_[ZEL5_SETTINGS_FLAGS_OFFSET] = ZEL5_SETTINGS_FLAG_OVERWRITE;
+  encoder = Create(Pcm(44100, 2));
+  ASSERT_NE(encoder, nullptr);
+  EXPECT_EQ(Open(encoder, path.c_str()), 0);
+  EXPECT_EQ(Close(encoder), 0);
+  DestroyEncoder(provider_, encoder);
+  ExpectHeader(ReadBytes(path), Pcm(44100, 2), 0);
+}
+
+TEST_F(WavEncoderTest, DescribeProviderTellsNameAndExtensionAndNoSetting) {
+  const auto describe =
+      reinterpret_cast<DescribeProviderFunction>(library_->Find("DescribeProvider"));
+  ASSERT_NE(describe, nullptr);
+  EncoderProviderEntry entry;
+  std::memset(&entry, 0x55, sizeof entry);
+  entry.size = sizeof entry;
+  ASSERT_EQ(describe(0, &entry), 0);
+  EXPECT_EQ(entry.providerId, 1u);
+  EXPECT_STREQ(entry.name, "WAV PCM 16-bit");
+  EXPECT_STREQ(entry.extension, "wav");
+  EXPECT_STREQ(entry.settingName, "");
+  EXPECT_EQ(entry.settingMinimum, 0);
+  EXPECT_EQ(entry.settingMaximum, 0);
+
+  EXPECT_NE(describe(1, &entry), 0) << "only one provider";
+  entry.size = sizeof entry - 1;
+  EXPECT_NE(describe(0, &entry), 0) << "a record of another size";
+  EXPECT_NE(describe(0, nullptr), 0);
+}
+
 TEST_F(WavEncoderTest, OpenWritesAHeaderWithNoData) {
   const WAVEFORMATEX format = Pcm(48000, 1);
   CreateOwned(format);
@@ -242,7 +293,7 @@ TEST_F(WavEncoderTest, HeaderAndSamplesAreValidAfterEveryBlock) {
       // Read while the recording goes on, as a crash would leave the file.
       const std::string file = ReadBytes(path);
       ExpectHeader(file, format, static_cast<std::uint32_t>(expected.size()));
-      EXPECT_EQ(file.substr(44), expected) << c.rate << " block " << block;
+      EXPECT_EQ(file.substr(80), expected) << c.rate << " block " << block;
       std::uint32_t frames = 0;
       std::uint32_t written = 0;
       QueryCounterA(encoder, &frames);
@@ -253,7 +304,7 @@ TEST_F(WavEncoderTest, HeaderAndSamplesAreValidAfterEveryBlock) {
     EXPECT_EQ(Close(encoder), 0);
     const std::string file = ReadBytes(path);
     ExpectHeader(file, format, static_cast<std::uint32_t>(expected.size()));
-    EXPECT_EQ(file.substr(44), expected);
+    EXPECT_EQ(file.substr(80), expected);
     DestroyEncoder(provider_, encoder);
   }
 }
@@ -282,7 +333,7 @@ TEST_F(WavEncoderTest, OnlyWholeFramesAreWritten) {
     Close(encoder);
     const std::string file = ReadBytes(path);
     ExpectHeader(file, format, c.keptBytes);
-    EXPECT_EQ(file.substr(44), samples.substr(0, c.keptBytes)) << c.byteCount;
+    EXPECT_EQ(file.substr(80), samples.substr(0, c.keptBytes)) << c.byteCount;
     DestroyEncoder(provider_, encoder);
   }
 }

@@ -12,7 +12,8 @@ bool LooksLikeOption(const std::string& arg) {
 
 }  // namespace
 
-ArgList SplitArgs(const std::vector<std::string>& args, const std::set<std::string>& known) {
+ArgList SplitArgs(const std::vector<std::string>& args, const std::set<std::string>& known,
+                  const std::set<std::string>& flags) {
   ArgList list;
   if (std::find(args.begin(), args.end(), "--help") != args.end()) {
     list.help = true;
@@ -22,6 +23,12 @@ ArgList SplitArgs(const std::vector<std::string>& args, const std::set<std::stri
     const std::string& arg = args[i];
     if (!LooksLikeOption(arg)) {
       list.operands.push_back(arg);
+      continue;
+    }
+    if (flags.count(arg) != 0) {
+      if (!list.flags.insert(arg).second) {
+        throw std::runtime_error(arg + " given twice");
+      }
       continue;
     }
     if (known.count(arg) == 0) {

@@ -23,4 +23,11 @@ OutputFile CreateOutputFile(const std::string& path, bool replaceExisting, std::
   return file;
 }
 
+// A recording may pass 4 GiB; fseeko's offsets must reach that far.
+static_assert(sizeof(off_t) >= 8, "build with 64-bit file offsets");
+
+bool SeekOutputFile(std::FILE* file, std::int64_t offset) {
+  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
 }  // namespace zel5::platform

@@ -45,4 +45,8 @@ OutputFile CreateOutputFile(const std::string& path, bool replaceExisting, std::
   return file;
 }
 
+bool SeekOutputFile(std::FILE* file, std::int64_t offset) {
+  return _fseeki64(file, offset, SEEK_SET) == 0;
+}
+
 }  // namespace zel5::platform
