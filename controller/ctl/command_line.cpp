@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "common/program_version.h"
 #include "ctl/usage_text.h"
 
 namespace zel5::ctl {
@@ -31,9 +32,7 @@ ProvidersRequest ParseProviders(const tools::ArgList& list) {
 }  // namespace
 
 std::optional<Command> ReadCommandLine(const std::vector<std::string>& args, std::ostream& out) {
-  if (std::find(args.begin(), args.end(), "--version") != args.end() &&
-      std::find(args.begin(), args.end(), "--help") == args.end()) {
-    out << "zel5-ctl " << ZEL5_VERSION << '\n';
+  if (tools::AnswerVersion(args, "zel5-ctl", out)) {
     return std::nullopt;
   }
   const tools::ArgList list = tools::SplitArgs(args, RecordOptionNames(), RecordFlagNames());

@@ -78,14 +78,14 @@ TEST(CommandLine, ProvidersTakesOneLibraryMadeAbsolute) {
 
 TEST(CommandLine, HelpWinsAndWritesTheUsageWithExamples) {
   std::ostringstream out;
-  EXPECT_FALSE(ReadCommandLine({"record", "--bogus", "--version", "--help"}, out));
+  EXPECT_FALSE(ReadCommandLine({"record", "--bogus", "--help"}, out));
   EXPECT_THAT(out.str(), ::testing::HasSubstr("zel5-ctl record --library PATH"));
   EXPECT_THAT(out.str(), ::testing::HasSubstr("Examples:"));
 }
 
 TEST(CommandLine, VersionWinsOverABadLine) {
   std::ostringstream out;
-  EXPECT_FALSE(ReadCommandLine({"play", "--bogus", "--version"}, out));
+  EXPECT_FALSE(ReadCommandLine({"play", "--bogus", "--help", "--version"}, out));
   EXPECT_EQ(out.str(), std::string("zel5-ctl ") + ZEL5_VERSION + "\n");
 }
 

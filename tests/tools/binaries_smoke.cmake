@@ -1,15 +1,16 @@
 # Runs the built zel5-signal and zel5-convert as a shell would: exit
 # statuses, stderr, and raw samples through stdin and stdout; and every
 # program's --version.
-# Expects CONVERT, SIGNAL, HOST, VERSION (the project's) and WORK (a scratch
-# directory), and RUNNER, the program that runs them where they cannot run
-# by themselves (Wine), its arguments separated by "|".
+# Expects CONVERT, SIGNAL, HOST, CTL, VERSION (the project's) and WORK (a
+# scratch directory), and RUNNER, the program that runs them where they
+# cannot run by themselves (Wine), its arguments separated by "|".
 
 if(RUNNER)
   string(REPLACE "|" ";" runner "${RUNNER}")
   set(SIGNAL ${runner} ${SIGNAL})
   set(CONVERT ${runner} ${CONVERT})
   set(HOST ${runner} ${HOST})
+  set(CTL ${runner} ${CTL})
 endif()
 
 file(REMOVE_RECURSE "${WORK}")
@@ -24,7 +25,7 @@ function(expect_status expected)
   set(last_err "${err}" PARENT_SCOPE)
 endfunction()
 
-foreach(program SIGNAL CONVERT HOST)
+foreach(program SIGNAL CONVERT HOST CTL)
   expect_status(0 ${${program}} --version --help)
   if(NOT last_out MATCHES "^zel5-[a-z]+ ${VERSION}\n$")
     message(FATAL_ERROR "${${program}} --version printed '${last_out}'")
