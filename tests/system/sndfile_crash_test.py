@@ -2,11 +2,13 @@
 """zel5enc-sndfile in the whole system, each program in its own process:
 zel5-host plays a stream through the plug-in, zel5-ctl records it with one
 provider of zel5enc-sndfile, and the host is killed (SIGKILL) mid-recording.
-The file it leaves must open and decode (with libsndfile, through the
-zel5_sndfile_decode tool) and hold everything written up to the last block,
+The file it leaves must open and decode, both with libsndfile (through the
+zel5_sndfile_decode tool) and with the format's own decoder (sox, flac,
+oggdec, opusdec, mpg123), and hold everything written up to the last block,
 short of what the codec still held (see LOST below).
 
-Usage: sndfile_crash_test.py --bin DIR --library PATH --decoder PATH [unittest names...]
+Usage: sndfile_crash_test.py --bin DIR --library PATH --decoder PATH --providers PATH
+       [unittest names...]
 
 WAV and FLAC record white noise and must be an unbroken, exact slice of what
 zel5-convert makes of the same signal. The lossy formats record a steady
@@ -16,7 +18,6 @@ period does not divide the rate, so no block holds whole periods).
 """
 
 import argparse
-import ctypes
 import math
 import os
 import queue
@@ -29,10 +30,12 @@ import tempfile
 import threading
 import time
 import unittest
+import wave
 
 BIN = None
 LIBRARY = None
 DECODER = None
+PROVIDERS = None
 
 CHANNELS = 2
 FRAME_BYTES = 4  # the mix format: 16-bit stereo
@@ -58,6 +61,17 @@ VORBIS, OPUS = 0x0060, 0x0064
 # ms, MP3 15 ms, Vorbis 0.45 s with this test's sine (1.3 s with a quieter
 # one at 44.1 kHz).
 LOST = {10: 0.0, 11: 0.1, 12: 1.5, 13: 0.25, 14: 0.1}
+
+# Each format's own decoder, as players outside libsndfile read the file
+# (Debian's sox, flac, vorbis-tools, opus-tools and mpg123; scripts/setup
+# installs them): the command, writing 16-bit PCM WAV to {out}.
+TOOLS = {
+    '.wav': ['sox', '{path}', '-b', '16', '-e', 'signed-integer', '{out}'],
+    '.flac': ['flac', '--decode', '--silent', '--force', '--output-name={out}', '{path}'],
+    '.ogg': ['oggdec', '--quiet', '--output={out}', '{path}'],
+    '.opus': ['opusdec', '--quiet', '{path}', '{out}'],
+    '.mp3': ['mpg123', '--quiet', '--wav', '{out}', '{path}'],
+}
 
 
 class Program:
@@ -116,6 +130,14 @@ class Program:
             self.process.kill()
             self.process.wait()
 
+    def close(self):
+        """Ends the program if it runs and closes its pipes once read."""
+        self.kill()
+        for reader in self._readers:
+            reader.join(timeout=5)
+        self.process.stdout.close()
+        self.process.stderr.close()
+
 
 def run_tool(name, *args):
     """Runs a program of the build to its end; its stdout."""
@@ -129,27 +151,13 @@ def run_tool(name, *args):
         return result.stdout
 
 
-class EncoderProviderEntry(ctypes.Structure):
-    _fields_ = [('size', ctypes.c_uint32), ('providerId', ctypes.c_uint32),
-                ('name', ctypes.c_char * 64), ('extension', ctypes.c_char * 16),
-                ('settingName', ctypes.c_char * 32), ('settingUnit', ctypes.c_char * 16),
-                ('settingMinimum', ctypes.c_int32), ('settingMaximum', ctypes.c_int32),
-                ('settingDefault', ctypes.c_int32), ('reserved', ctypes.c_uint32)]
-
-
 def offered_providers():
     """The providers the library offers, as a controller lists them through
-    DescribeProvider: id -> entry."""
-    library = ctypes.CDLL(LIBRARY)
-    library.GetProviderCount.restype = ctypes.c_uint32
-    library.DescribeProvider.argtypes = [ctypes.c_uint32, ctypes.POINTER(EncoderProviderEntry)]
-    library.DescribeProvider.restype = ctypes.c_int32
-    providers = {}
-    for index in range(library.GetProviderCount()):
-        entry = EncoderProviderEntry(size=ctypes.sizeof(EncoderProviderEntry))
-        assert library.DescribeProvider(index, ctypes.byref(entry)) == 0, index
-        providers[entry.providerId] = entry
-    return providers
+    DescribeProvider (with the zel5_sndfile_providers tool, which loads the
+    library as a controller does): id -> extension."""
+    listing = subprocess.run([PROVIDERS, LIBRARY], stdin=subprocess.DEVNULL,
+                             capture_output=True, text=True, check=True).stdout
+    return {int(line.split()[0]): line.split()[1] for line in listing.splitlines()}
 
 
 def sine_fit(samples, channel, rate):
@@ -189,7 +197,7 @@ class SndfileCrashTest(unittest.TestCase):
 
     def tearDown(self):
         for program in self.programs:
-            program.kill()
+            program.close()
         shutil.rmtree(self.scratch, ignore_errors=True)
 
     def path(self, name):
@@ -220,7 +228,7 @@ class SndfileCrashTest(unittest.TestCase):
     def record_and_kill(self, provider, rate, signal):
         """Records the host's stream until the host is killed; the file's
         path and the last frame count (counter A) the controller saw."""
-        entry = self.providers[provider]
+        extension = self.providers[provider]
         ctl = self.controller(provider, 'cut')
         host = self.start('zel5-host', '--rate', rate, '--channels', CHANNELS,
                           '--seconds', 20, '--gain', GAIN, signal)
@@ -233,7 +241,7 @@ class SndfileCrashTest(unittest.TestCase):
                     (re.match(r'Counter A:\s*(\d+)', line) for line in ctl.seen) if m]
         self.assertEqual(len(counters), 1, ctl.seen)
         self.assertGreater(counters[0], 0, 'nothing was written before the kill')
-        return self.path('cut.' + entry.extension.decode()), counters[0]
+        return self.path('cut.' + extension), counters[0]
 
     def decode(self, path):
         """The decoded samples of a file, and what libsndfile says of it."""
@@ -249,9 +257,27 @@ class SndfileCrashTest(unittest.TestCase):
                 'channels': int(fields['channels']), 'frames': int(fields['frames'])}
         return pcm, info
 
+    def decode_with_tool(self, path, rate):
+        """The file decoded by the format's own command-line decoder, as a
+        player outside libsndfile would play it; 16-bit PCM."""
+        out = path + '.tool.wav'
+        extension = os.path.splitext(path)[1]
+        tool = TOOLS[extension]
+        if shutil.which(tool[0]) is None:
+            self.fail(f'{tool[0]} is missing: scripts/setup installs it')
+        arguments = [a.format(path=path, out=out) for a in tool]
+        result = subprocess.run(arguments, stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True)
+        self.assertEqual(result.returncode, 0, f'{arguments}: {result.stderr}')
+        with wave.open(out, 'rb') as decoded:
+            self.assertEqual((decoded.getframerate(), decoded.getnchannels(),
+                              decoded.getsampwidth()), (rate, CHANNELS, 2), tool[0])
+            return decoded.readframes(decoded.getnframes())
+
     def check_crash_file(self, provider, rate, major, codec=None):
-        """Decodes the file a killed host left and checks its format and
-        length against counter A; the decoded PCM."""
+        """Decodes the file a killed host left, with libsndfile and with the
+        format's own decoder, and checks its format and length against
+        counter A; each decoder's name and PCM."""
         signal = 'noise' if provider in (10, 11) else f'sine:{SINE_HZ:g}'
         path, counted = self.record_and_kill(provider, rate, signal)
         pcm, info = self.decode(path)
@@ -259,37 +285,46 @@ class SndfileCrashTest(unittest.TestCase):
         if codec is not None:
             self.assertEqual(info['format'] & 0xFFFF, codec, hex(info['format']))
         self.assertEqual((info['rate'], info['channels']), (rate, CHANNELS))
-        frames = info['frames']
-        print(f'{os.path.basename(path)}: {frames} frames decode, counter A was {counted}',
-              file=sys.stderr)
-        # Counter A was published after its block was in the file; a block
-        # may have gone in after the last publish (at most one second).
-        lost = round(LOST[provider] * rate)
-        self.assertGreaterEqual(frames, counted - lost,
-                                f'{frames} frames decode, {counted} were written')
-        self.assertLessEqual(frames, counted + rate,
-                             f'{frames} frames decode, {counted} were written')
-        return pcm
+        decodings = [('libsndfile', pcm), (TOOLS[os.path.splitext(path)[1]][0],
+                                           self.decode_with_tool(path, rate))]
+        for decoder, decoded in decodings:
+            frames = len(decoded) // FRAME_BYTES
+            print(f'{os.path.basename(path)}: {decoder} decodes {frames} frames, counter A '
+                  f'was {counted}', file=sys.stderr)
+            # Counter A was published after its block was in the file; a
+            # block may have gone in after the last publish (at most one
+            # second).
+            lost = round(LOST[provider] * rate)
+            self.assertGreaterEqual(frames, counted - lost,
+                                    f'{decoder}: {frames} frames decode, {counted} were written')
+            self.assertLessEqual(frames, counted + rate,
+                                 f'{decoder}: {frames} frames decode, {counted} were written')
+        return decodings
 
     def check_exact(self, provider, major):
         rate = 44100
-        pcm = self.check_crash_file(provider, rate, major)
+        decodings = self.check_crash_file(provider, rate, major)
         expected = self.expected_noise(rate, 20)
-        start = expected.find(pcm[:1024])
-        while start >= 0 and start % FRAME_BYTES != 0:
-            start = expected.find(pcm[:1024], start + 1)
-        self.assertGreaterEqual(start, 0, 'the recording does not start with the signal')
-        self.assertTrue(expected[start:start + len(pcm)] == pcm, 'the recording leaves the signal')
+        for decoder, pcm in decodings:
+            start = expected.find(pcm[:1024])
+            while start >= 0 and start % FRAME_BYTES != 0:
+                start = expected.find(pcm[:1024], start + 1)
+            self.assertGreaterEqual(start, 0, f'{decoder}: the recording does not start with '
+                                    'the signal')
+            self.assertTrue(expected[start:start + len(pcm)] == pcm,
+                            f'{decoder}: the recording leaves the signal')
 
     def check_lossy(self, provider, rate, major, codec, minimum_snr_db):
-        pcm = self.check_crash_file(provider, rate, major, codec)
-        samples = struct.unpack(f'<{len(pcm) // 2}h', pcm)
-        for channel in range(CHANNELS):
-            amplitude, snr = sine_fit(samples, channel, rate)
-            print(f'channel {channel}: amplitude {amplitude:.0f}, {snr:.1f} dB', file=sys.stderr)
-            # The generator's peak is GAIN of full scale.
-            self.assertAlmostEqual(20 * math.log10(amplitude / (GAIN * 32767)), 0.0, delta=1.0)
-            self.assertGreaterEqual(snr, minimum_snr_db, f'channel {channel}')
+        for decoder, pcm in self.check_crash_file(provider, rate, major, codec):
+            samples = struct.unpack(f'<{len(pcm) // 2}h', pcm)
+            for channel in range(CHANNELS):
+                amplitude, snr = sine_fit(samples, channel, rate)
+                print(f'{decoder}: channel {channel}: amplitude {amplitude:.0f}, {snr:.1f} dB',
+                      file=sys.stderr)
+                # The generator's peak is GAIN of full scale.
+                self.assertAlmostEqual(20 * math.log10(amplitude / (GAIN * 32767)), 0.0,
+                                       delta=1.0, msg=f'{decoder}: channel {channel}')
+                self.assertGreaterEqual(snr, minimum_snr_db, f'{decoder}: channel {channel}')
 
     def test_wav_left_by_a_killed_host_is_exact_to_the_last_block(self):
         self.check_exact(10, WAVEX)
@@ -318,7 +353,7 @@ class SndfileCrashTest(unittest.TestCase):
         """Without MP3 a start asking for provider 14 fails as the plug-in
         fails any unknown provider; with it, the provider is listed."""
         if 14 in self.providers:
-            self.assertEqual(self.providers[14].extension, b'mp3')
+            self.assertEqual(self.providers[14], 'mp3')
             return
         ctl = self.controller(14, 'nomp3')
         host = self.start('zel5-host', '--seconds', 20, 'noise')
@@ -341,14 +376,16 @@ class SndfileCrashTest(unittest.TestCase):
 
 
 def main():
-    global BIN, LIBRARY, DECODER
+    global BIN, LIBRARY, DECODER, PROVIDERS
     parser = argparse.ArgumentParser()
     parser.add_argument('--bin', required=True)
     parser.add_argument('--library', required=True)
     parser.add_argument('--decoder', required=True)
+    parser.add_argument('--providers', required=True)
     parser.add_argument('names', nargs='*')
     args = parser.parse_args()
     BIN, LIBRARY, DECODER = args.bin, os.path.abspath(args.library), args.decoder
+    PROVIDERS = args.providers
     unittest.main(argv=[sys.argv[0], '-v'] + args.names)
 
 
