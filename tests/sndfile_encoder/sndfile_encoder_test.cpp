@@ -426,6 +426,53 @@ TEST_F(SndfileEncoderTest, LossyFormatsDecodeCloseToTheSamplesWritten) {
   }
 }
 
+// The setting reaches the codec: on a tone with noise on top, a higher
+// quality or bitrate makes a bigger file and a higher FLAC level a smaller
+// one; MP3 at a constant bitrate comes to that bitrate, give or take its
+// tag and padding.
+TEST_F(SndfileEncoderTest, TheSettingReachesTheCodec) {
+  struct Case {
+    std::uint32_t id;
+    std::uint32_t rate;
+    std::int32_t low;
+    std::int32_t high;
+    bool higherIsBigger;
+  };
+  std::vector<Case> cases = {
+      {kFlac, 44100, 0, 8, false}, {kVorbis, 44100, 0, 10, true}, {kOpus, 48000, 6, 256, true}};
+  if (Mp3Writable()) {
+    cases.push_back({kMp3, 44100, 32, 320, true});
+  }
+  for (const Case& c : cases) {
+    std::vector<std::int16_t> samples = Chirps(c.rate * 2, 2, c.rate, 300.0);
+    std::uint32_t seed = 99;
+    for (auto& s : samples) {
+      seed = seed * 1664525u + 1013904223u;
+      s = static_cast<std::int16_t>(s + static_cast<std::int16_t>((seed >> 16) % 4001) - 2000);
+    }
+    std::size_t sizes[2] = {};
+    const std::int32_t settings[2] = {c.low, c.high};
+    for (int i = 0; i < 2; ++i) {
+      const std::string path =
+          Record(c.id, Pcm(c.rate, 2), Settings(c.id, false, settings[i]), samples, c.rate / 2,
+                 "setting" + std::to_string(c.id) + "_" + std::to_string(settings[i]));
+      sizes[i] = ReadBytes(path).size();
+      if (c.id == kMp3) {
+        const double kbits = sizes[i] * 8.0 / 2.0 / 1000.0;
+        // The file also holds LAME's tag frame and the encoder's delay and
+        // padding, some 2 % more than the audio's 2 s.
+        EXPECT_GE(kbits, settings[i]) << path;
+        EXPECT_LE(kbits, settings[i] * 1.05) << path;
+      }
+    }
+    if (c.higherIsBigger) {
+      EXPECT_LT(sizes[0], sizes[1]) << c.id;
+    } else {
+      EXPECT_GT(sizes[0], sizes[1]) << c.id;
+    }
+  }
+}
+
 TEST_F(SndfileEncoderTest, WithoutOverwriteAnExistingFileIsLeftUntouched) {
   for (const EntryCase& c : kEntries) {
     if (c.id == kMp3 && !Mp3Writable()) {
