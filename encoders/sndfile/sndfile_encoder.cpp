@@ -27,9 +27,11 @@ bool Command(SNDFILE* sndfile, int command, double value) {
   return sf_command(sndfile, command, &value, sizeof value) == SF_TRUE;
 }
 
-// libsndfile's Opus encoder maps a compression level c in [0, 1] to
-// (int)((1 - c) * 250000 + 6000) bit/s per channel. The half bit keeps the
-// truncation from landing one below.
+// libsndfile's Opus encoder maps a compression level c to
+// (int)((1 - c) * 250000 + 6000) bit/s per channel, meant for c in [0, 1]
+// (6 to 256 kbit/s per channel). It takes levels beyond as they come, which
+// the setting's range needs: 3 kbit/s per channel for 6 in stereo, 256 for
+// 256 in mono. The half bit keeps the truncation from landing one below.
 double OpusCompression(std::int32_t kbits, std::uint16_t channels) {
   const double perChannel = kbits * 1000.0 / channels;
   return 1.0 - (perChannel + 0.5 - 6000.0) / 250000.0;
@@ -46,7 +48,7 @@ double Mp3Compression(std::int32_t kbits) {
 bool SndfileEncoder::Configure() {
   switch (fileFormat_.codec) {
     case Codec::kWav:
-      // A plain RIFF/WAVE header while the data fits one, RF64 beyond.
+      // A RIFF/WAVE header while the data fits one, RF64 beyond.
       return sf_command(sndfile_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE) == SF_TRUE;
     case Codec::kFlac:
       return Command(sndfile_, SFC_SET_COMPRESSION_LEVEL, setting_ / 8.0);
