@@ -1,13 +1,12 @@
 #include "sndfile_encoder.h"
 
 #include <sndfile.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace zel5::sndfile {
 namespace {
@@ -94,7 +93,7 @@ std::int32_t SndfileEncoder::Open(const char* path) {
     info.channels = format_.nChannels;
     info.format = fileFormat_.sfFormat;
     // The descriptor stays ours: file_ closes it after sf_close.
-    sndfile_ = sf_open_fd(fileno(file_.get()), SFM_WRITE, &info, SF_FALSE);
+    sndfile_ = sf_open_fd(platform::OutputFileDescriptor(file_.get()), SFM_WRITE, &info, SF_FALSE);
     if (sndfile_ == nullptr || !Configure() || !AfterBlock()) {
       if (sndfile_ != nullptr) {
         sf_close(sndfile_);
@@ -132,11 +131,11 @@ bool SndfileEncoder::AfterBlock() {
     return false;
   }
   sf_write_sync(sndfile_);
-  struct stat status {};
-  if (fstat(fileno(file_.get()), &status) != 0) {
+  const std::optional<std::uint64_t> size = platform::OutputFileSize(file_.get());
+  if (!size) {
     return false;
   }
-  fileBytes_ = static_cast<std::uint64_t>(status.st_size);
+  fileBytes_ = *size;
   return sf_error(sndfile_) == SF_ERR_NO_ERROR;
 }
 
@@ -177,11 +176,12 @@ std::int32_t SndfileEncoder::WriteBlock(const void* samples, std::uint32_t byteC
 }
 
 bool SndfileEncoder::SkipForTest(std::uint64_t bytes) {
-  if (sndfile_ == nullptr || bytes % format_.nBlockAlign != 0 ||
-      lseek(fileno(file_.get()), static_cast<off_t>(bytes), SEEK_CUR) < 0) {
+  if (sndfile_ == nullptr || bytes % format_.nBlockAlign != 0) {
     return false;
   }
-  return true;
+  // libsndfile writes sequentially and leaves the position at the end.
+  const std::optional<std::uint64_t> size = platform::OutputFileSize(file_.get());
+  return size && platform::SeekOutputFile(file_.get(), static_cast<std::int64_t>(*size + bytes));
 }
 
 std::int32_t SndfileEncoder::QueryCounterA(std::uint32_t* value) {

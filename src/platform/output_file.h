@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zel5::platform {
@@ -24,5 +25,13 @@ OutputFile CreateOutputFile(const std::string& path, bool replaceExisting, std::
 // Moves file to offset bytes from its start; false when the system refuses.
 // Offsets past 2 GiB work too, where the C library's long is 32 bits.
 bool SeekOutputFile(std::FILE* file, std::int64_t offset);
+
+// The system's descriptor of file, for a library that writes through the
+// descriptor itself rather than through the stream.
+int OutputFileDescriptor(std::FILE* file);
+
+// The file's size in bytes as the system has it, whoever wrote it; none
+// when the system cannot say.
+std::optional<std::uint64_t> OutputFileSize(std::FILE* file);
 
 }  // namespace zel5::platform

@@ -1,6 +1,7 @@
 #include "platform/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +29,18 @@ static_assert(sizeof(off_t) >= 8, "build with 64-bit file offsets");
 
 bool SeekOutputFile(std::FILE* file, std::int64_t offset) {
   return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+int OutputFileDescriptor(std::FILE* file) {
+  return fileno(file);
+}
+
+std::optional<std::uint64_t> OutputFileSize(std::FILE* file) {
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(status.st_size);
 }
 
 }  // namespace zel5::platform

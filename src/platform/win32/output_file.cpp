@@ -49,4 +49,16 @@ bool SeekOutputFile(std::FILE* file, std::int64_t offset) {
   return _fseeki64(file, offset, SEEK_SET) == 0;
 }
 
+int OutputFileDescriptor(std::FILE* file) {
+  return _fileno(file);
+}
+
+std::optional<std::uint64_t> OutputFileSize(std::FILE* file) {
+  const __int64 size = _filelengthi64(_fileno(file));
+  if (size < 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(size);
+}
+
 }  // namespace zel5::platform
