@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/win32/unique_handle.h"
+
 namespace zel5::platform {
 namespace {
 
@@ -16,11 +18,6 @@ namespace {
 // hands every message over to the thread in Run, waiting for the answer.
 // While it waits it takes no other message, so messages queue in the system
 // as they would behind a busy window.
-
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
 // Messages below WM_USER are the system's own (creation, destruction and the
 // like); they keep their default handling. The procedure gets the rest.
