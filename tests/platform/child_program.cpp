@@ -3,12 +3,15 @@
 //   echo            copies its input to its output until the input ends
 //   exit CODE       ends at once with CODE
 //   arguments ...   writes each further argument followed by a NUL byte
-//   parent          starts "echo" as a child of its own, prints that
+//   idle            waits until it is killed
+//   parent          starts "idle" as a child of its own, prints that
 //                   child's process id, and ends when its input does
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <thread>
 
 #include "platform/child_process.h"
 #include "platform/process.h"
@@ -36,9 +39,16 @@ int WriteArguments(int count, char** arguments) {
   return 0;
 }
 
+// Heeds neither its input nor its parent.
+[[noreturn]] void Idle() {
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+}
+
 int Parent() {
   const auto child = zel5::platform::ChildProcess::Start(
-      {zel5::platform::ExecutablePath(std::string::npos), "echo"});
+      {zel5::platform::ExecutablePath(std::string::npos), "idle"});
   std::printf("%u\n", static_cast<unsigned>(child->Id()));
   std::fflush(stdout);
   while (std::fgetc(stdin) != EOF) {
@@ -61,6 +71,9 @@ int main(int argc, char** argv) {
     if (mode == "arguments") {
       return WriteArguments(argc - 2, argv + 2);
     }
+    if (mode == "idle") {
+      Idle();
+    }
     if (mode == "parent") {
       return Parent();
     }
@@ -68,6 +81,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zel5_child_program: %s\n", error.what());
     return 2;
   }
-  std::fputs("usage: zel5_child_program echo | exit CODE | arguments ... | parent\n", stderr);
+  std::fputs("usage: zel5_child_program echo | exit CODE | arguments ... | idle | parent\n",
+             stderr);
   return 64;
 }
