@@ -48,7 +48,8 @@ class MessageWindow {
   void Stop();
 
   // The process that sent or posted the message in hand, as the system
-  // vouches for it; for use inside the procedure only.
+  // vouches for it; for use inside the procedure only. 0 on Windows, which
+  // does not tell a window.
   std::uint32_t SenderProcessId() const;
 
  private:
