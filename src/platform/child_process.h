@@ -36,7 +36,8 @@ class ChildProcess {
   // Its input reaches its end.
   void CloseInput();
 
-  // Stops every thread of it, returning once they are stopped.
+  // Stops every thread of it, returning once they are stopped; a paused
+  // child stays paused until Resume, however often it is paused.
   void Pause();
   void Resume();
   // Ends it, paused or not, returning once it is gone.

@@ -118,6 +118,7 @@ TEST(ChildProcess, AResumedChildGoesOnWithWhatCameMeanwhile) {
   child->Resume();
   EXPECT_EQ(ReadLine(*child), "meanwhile");
   child->Pause();
+  child->Pause();
   child->Resume();
   ASSERT_TRUE(child->Write("again\n", 6));
   EXPECT_EQ(ReadLine(*child), "again");

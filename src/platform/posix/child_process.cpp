@@ -107,6 +107,7 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 struct ChildProcess::Impl {
   pid_t pid = -1;
   bool reaped = false;
+  bool paused = false;
   int exitCode = -1;
   UniqueFd input;
   UniqueFd output;
@@ -188,9 +189,11 @@ void ChildProcess::CloseInput() {
 }
 
 void ChildProcess::Pause() {
-  if (impl_->reaped || kill(impl_->pid, SIGSTOP) != 0) {
+  // A stopped child reports no second stop to wait for.
+  if (impl_->paused || impl_->reaped || kill(impl_->pid, SIGSTOP) != 0) {
     return;
   }
+  impl_->paused = true;
   int status = 0;
   pid_t result = 0;
   do {
@@ -202,9 +205,10 @@ void ChildProcess::Pause() {
 }
 
 void ChildProcess::Resume() {
-  if (!impl_->reaped) {
+  if (impl_->paused && !impl_->reaped) {
     kill(impl_->pid, SIGCONT);
   }
+  impl_->paused = false;
 }
 
 void ChildProcess::Kill() {
