@@ -125,12 +125,14 @@ TEST_P(UnreadableAnnouncement, IsRefusedAndNotKept) {
   EXPECT_TRUE(endpoint_->Log().announcements.empty());
 }
 
-// 1 stands for this process (wParam) and a valid announcement (lParam).
-INSTANTIATE_TEST_SUITE_P(Table, UnreadableAnnouncement,
-                         ::testing::Values(BadAnnouncement{1, 0}, BadAnnouncement{1, -1},
-                                           BadAnnouncement{1, 0x1000}, BadAnnouncement{0, 1},
-                                           BadAnnouncement{0x7fffffff, 1},
-                                           BadAnnouncement{std::uintptr_t{1} << 40, 1}));
+// 1 stands for this process (wParam) and a valid announcement (lParam). A
+// wParam wider than a process id exists on 64-bit systems only: on 32-bit
+// ones the last case is 0.
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableAnnouncement,
+    ::testing::Values(BadAnnouncement{1, 0}, BadAnnouncement{1, -1}, BadAnnouncement{1, 0x1000},
+                      BadAnnouncement{0, 1}, BadAnnouncement{0x7fffffff, 1},
+                      BadAnnouncement{static_cast<std::uintptr_t>(std::uint64_t{1} << 40), 1}));
 
 TEST_F(Endpoint, TheHostReadsAndWritesTheBlockThroughTheProcess) {
   endpoint_->Block().Store(&ControlBlock::linkId, 55);
