@@ -192,6 +192,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
   startup.StartupInfo.hStdError = error.get();
   startup.lpAttributeList = handles.List();
   std::string commandLine = CommandLine(arguments);
+  auto impl = std::make_unique<Impl>();
   PROCESS_INFORMATION started{};
   // Suspended until it is in the job, so that nothing it starts escapes.
   if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
@@ -199,7 +200,6 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
                       &startup.StartupInfo, &started)) {
     throw Refused(program, GetLastError());
   }
-  auto impl = std::make_unique<Impl>();
   impl->process.reset(started.hProcess);
   impl->id = started.dwProcessId;
   const UniqueHandle mainThread(started.hThread);
