@@ -154,13 +154,16 @@ void ControllerLink::Pump() {
   if (block == nullptr || bytes == 0) {
     return;
   }
+  // The link ends after the catch: ending it unloads the encoder's library,
+  // which may hold the destructor that the end of the catch calls on the
+  // thrown object (on Windows each module has a runtime of its own).
+  bool written = true;
   try {
     link_.encoder->WriteBlock(block, bytes);
   } catch (...) {
-    Disconnect();
-    return;
+    written = false;
   }
-  if (!ReadCounters()) {
+  if (!written || !ReadCounters()) {
     Disconnect();
     return;
   }

@@ -17,6 +17,12 @@
 
 namespace zel5::platform {
 
+// The message numbers that reach a window's procedure, protocol messages
+// among them: Windows keeps those below for itself (creation, destruction
+// and the like) and reserves those above. POSIX hands on every number.
+inline constexpr std::uint32_t kFirstWindowMessage = 0x0400;
+inline constexpr std::uint32_t kLastWindowMessage = 0xFFFF;
+
 // Its result is the reply to a sent message; for a posted one it is dropped.
 using WindowProcedure = std::function<std::uintptr_t(std::uint32_t message, std::uintptr_t wParam,
                                                      std::intptr_t lParam)>;
@@ -42,7 +48,8 @@ class MessageWindow {
   void Stop();
 
   // The process that sent or posted the message in hand, as the system
-  // vouches for it; for use inside the procedure only.
+  // vouches for it; for use inside the procedure only. 0 on Windows, which
+  // does not tell a window.
   std::uint32_t SenderProcessId() const;
 
  private:

@@ -6,36 +6,24 @@
 // the plug-in does, in order, until it is killed:
 //   announce <newStream>
 //   post <message> <wParam> <state in the block>
-#include <signal.h>
-#include <sys/prctl.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "encoders/test_encoder/test_encoder_settings.h"
 #include "link/controller_endpoint.h"
+#include "support/peer_lines.h"
 
 namespace {
 
 using zel5::controller::EndpointLog;
-
-void PrintLine(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stdout);
-  std::fflush(stdout);
-}
-
-std::string Hex(std::uintptr_t value) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%llx", static_cast<unsigned long long>(value));
-  return text;
-}
+using zel5::test::Hex;
+using zel5::test::PrintLine;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A test that dies leaves no peer behind, stopped or not.
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  zel5::test::BeginPeerOutput();
   if (argc != 4) {
     std::fputs("usage: zel5_controller_peer LIBRARY OUTPUT LOG\n", stderr);
     return 64;

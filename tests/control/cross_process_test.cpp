@@ -14,14 +14,15 @@
 #include <vector>
 
 #include "control/host_fixture.h"
-#include "transport/peer_process.h"
+#include "platform/child_process.h"
+#include "support/peer_lines.h"
 
 namespace zel5::test {
 namespace {
 
+using platform::ChildProcess;
 using ::testing::Contains;
 using ::testing::IsSupersetOf;
-using transport::testing::PeerProcess;
 
 const std::string kRecording =
     "post " + std::to_string(MSG_BLOCK_UPDATED) + " 0 " + std::to_string(ZEL5_STATE_RECORDING);
@@ -37,9 +38,9 @@ class CrossProcess : public HostFixture {
   // host's lookup answers from now on. Started after the scratch runtime,
   // it registers there.
   void StartController(const std::string& outputName) {
-    peer_ = std::make_unique<PeerProcess>(std::vector<std::string>{
-        ZEL5_CONTROLLER_PEER, ZEL5ENC_TEST_LIBRARY, (output_ / outputName).string(), log_});
-    const std::string ready = peer_->ReadLine();
+    peer_ = ChildProcess::Start(
+        {ZEL5_CONTROLLER_PEER, ZEL5ENC_TEST_LIBRARY, (output_ / outputName).string(), log_});
+    const std::string ready = ReadLine(*peer_);
     ASSERT_EQ(ready.rfind("ready ", 0), 0u) << ready;
     host_.windows.window =
         reinterpret_cast<WindowHandle>(std::strtoull(ready.c_str() + 6, nullptr, 16));
@@ -56,21 +57,21 @@ class CrossProcess : public HostFixture {
     return total;
   }
 
-  std::unique_ptr<PeerProcess> peer_;
+  std::unique_ptr<ChildProcess> peer_;
 };
 
 TEST_F(CrossProcess, AKilledControllerEndsTheRecordingAndANewOneStartsAnother) {
   ASSERT_NO_FATAL_FAILURE(StartController("take"));
   SetBlock(0);
   Buffer();
-  ASSERT_EQ(peer_->ReadLine(), "announce 1");
-  ASSERT_EQ(peer_->ReadLine(), kRecording);
+  ASSERT_EQ(ReadLine(*peer_), "announce 1");
+  ASSERT_EQ(ReadLine(*peer_), kRecording);
   for (int i = 1; i <= 3; ++i) {
     SetBlock(i);
     Buffer();
   }
   BufferAndPump();
-  ASSERT_EQ(peer_->ReadLine(), kRecording) << "the pump published";
+  ASSERT_EQ(ReadLine(*peer_), kRecording) << "the pump published";
   ASSERT_GT(BytesWritten(), 0u);
 
   peer_->Kill();
@@ -89,8 +90,8 @@ TEST_F(CrossProcess, AKilledControllerEndsTheRecordingAndANewOneStartsAnother) {
 
   ASSERT_NO_FATAL_FAILURE(StartController("second"));
   Buffer();
-  EXPECT_EQ(peer_->ReadLine(), "announce 0") << "the stream was announced before";
-  EXPECT_EQ(peer_->ReadLine(), kRecording);
+  EXPECT_EQ(ReadLine(*peer_), "announce 0") << "the stream was announced before";
+  EXPECT_EQ(ReadLine(*peer_), kRecording);
   EXPECT_THAT(CallLog(), Contains("Open path=" + (output_ / "second.tst").string()));
 }
 
@@ -104,8 +105,8 @@ TEST_F(CrossProcess, AStoppedControllerIsGivenUpOnAndLinksUpOnceItGoesOn) {
 
   peer_->Resume();
   Buffer();
-  EXPECT_EQ(peer_->ReadLine(), "announce 1") << "the first announcement of the stream";
-  EXPECT_EQ(peer_->ReadLine(), kRecording);
+  EXPECT_EQ(ReadLine(*peer_), "announce 1") << "the first announcement of the stream";
+  EXPECT_EQ(ReadLine(*peer_), kRecording);
   EXPECT_THAT(CallLog(), Contains("Open path=" + (output_ / "take.tst").string()));
 }
 

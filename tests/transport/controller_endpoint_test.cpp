@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@
 #include "platform/process.h"
 #include "platform/process_memory.h"
 #include "platform/window_messages.h"
+#include "support/peer_lines.h"
 #include "transport/peer_process.h"
 #include "transport/scratch_runtime.h"
 #include "zel5/host_configuration.h"
@@ -125,12 +125,14 @@ TEST_P(UnreadableAnnouncement, IsRefusedAndNotKept) {
   EXPECT_TRUE(endpoint_->Log().announcements.empty());
 }
 
-// 1 stands for this process (wParam) and a valid announcement (lParam).
-INSTANTIATE_TEST_SUITE_P(Table, UnreadableAnnouncement,
-                         ::testing::Values(BadAnnouncement{1, 0}, BadAnnouncement{1, -1},
-                                           BadAnnouncement{1, 0x1000}, BadAnnouncement{0, 1},
-                                           BadAnnouncement{0x7fffffff, 1},
-                                           BadAnnouncement{std::uintptr_t{1} << 40, 1}));
+// 1 stands for this process (wParam) and a valid announcement (lParam). A
+// wParam wider than a process id exists on 64-bit systems only: on 32-bit
+// ones the last case is 0.
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableAnnouncement,
+    ::testing::Values(BadAnnouncement{1, 0}, BadAnnouncement{1, -1}, BadAnnouncement{1, 0x1000},
+                      BadAnnouncement{0, 1}, BadAnnouncement{0x7fffffff, 1},
+                      BadAnnouncement{static_cast<std::uintptr_t>(std::uint64_t{1} << 40), 1}));
 
 TEST_F(Endpoint, TheHostReadsAndWritesTheBlockThroughTheProcess) {
   endpoint_->Block().Store(&ControlBlock::linkId, 55);
@@ -245,15 +247,14 @@ TEST(EndpointWithoutRuntime, IsNotMade) {
 // reads the announcement out of this one.
 TEST(EndpointInAnotherProcess, ServesTheLinkAndSeesWhatTheHostDid) {
   ScratchRuntime runtime;
-  PeerProcess peer(PeerCommand({"controller", "77"}));
-  const auto window = reinterpret_cast<WindowHandle>(
-      static_cast<std::uintptr_t>(std::strtoull(peer.ReadLine().c_str(), nullptr, 16)));
+  const auto peer = StartPeer({"controller", "77"});
+  const WindowHandle window = ParseHandle(test::ReadLine(*peer));
   ASSERT_EQ(FoundByPlugin(), window);
   ASSERT_TRUE(platform::IsLiveWindow(window));
 
   const std::uintptr_t processId =
       platform::SendWindowMessage(window, MSG_QUERY_PROCESS, 0, 0, platform::kSendTimeoutMs);
-  EXPECT_EQ(processId, peer.Id());
+  EXPECT_EQ(processId, peer->Id());
   const auto controller = platform::ProcessHandle::Open(static_cast<std::uint32_t>(processId));
   ASSERT_NE(controller, nullptr);
 
@@ -274,11 +275,11 @@ TEST(EndpointInAnotherProcess, ServesTheLinkAndSeesWhatTheHostDid) {
   platform::PostWindowMessage(window, MSG_BLOCK_UPDATED, 0, static_cast<std::intptr_t>(address));
   platform::PostWindowMessage(window, MSG_LINK_CLOSED, 77, static_cast<std::intptr_t>(address));
 
-  EXPECT_EQ(peer.ReadLine(), "announce " + std::to_string(platform::CurrentProcessId()) +
-                                 " 2 44100 16 1 " + "/opt/host/bin/host");
-  EXPECT_EQ(peer.ReadLine(), "post 1237 0 1 9");
-  EXPECT_EQ(peer.ReadLine(), "post 1238 77 1 9");
-  EXPECT_EQ(peer.Wait(), 0);
+  EXPECT_EQ(test::ReadLine(*peer), "announce " + std::to_string(platform::CurrentProcessId()) +
+                                       " 2 44100 16 1 " + "/opt/host/bin/host");
+  EXPECT_EQ(test::ReadLine(*peer), "post 1237 0 1 9");
+  EXPECT_EQ(test::ReadLine(*peer), "post 1238 77 1 9");
+  EXPECT_EQ(peer->Wait(), 0);
 }
 
 }  // namespace

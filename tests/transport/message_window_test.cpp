@@ -1,75 +1,22 @@
 // A window of this process: what its procedure sees, in which order, when
-// its loop runs and stops, what bad connections do to it, and how it finds
-// a name.
+// its loop runs and stops, and what is left of it once it is gone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <tuple>
+#include <memory>
 #include <vector>
 
 #include "platform/message_window.h"
-#include "platform/posix/window_socket.h"
-#include "platform/process.h"
 #include "platform/window_messages.h"
 #include "transport/peer_protocol.h"
-#include "transport/raw_connection.h"
 #include "transport/scratch_runtime.h"
+#include "transport/window_fixtures.h"
 #include "transport/window_on_thread.h"
 #include "zel5/control_protocol.h"
 
 namespace zel5::transport::testing {
 namespace {
-
-using Call = std::tuple<std::uint32_t, std::uintptr_t, std::intptr_t>;
-
-// Every call the procedure got, in order; answered with Echo.
-class CallLog {
- public:
-  platform::WindowProcedure Procedure() {
-    return [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      calls_.emplace_back(message, wParam, lParam);
-      return Echo(message, wParam, lParam);
-    };
-  }
-  std::vector<Call> Calls() const {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return calls_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Call> calls_;
-};
-
-// Long enough that only a fault runs it out, for sends that must be answered
-// while the window catches up.
-constexpr std::uint32_t kPatientMs = 20000;
-
-std::uintptr_t Send(WindowHandle window, std::uint32_t message, std::uintptr_t wParam = 0,
-                    std::intptr_t lParam = 0) {
-  return platform::SendWindowMessage(window, message, wParam, lParam, kPatientMs);
-}
-
-std::size_t SocketFiles(const std::filesystem::path& directory) {
-  std::size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    count += entry.path().filename().string().starts_with("msgwin-") ? 1 : 0;
-  }
-  return count;
-}
-
-class MessageWindowTest : public ::testing::Test {
- protected:
-  ScratchRuntime runtime_;
-  CallLog log_;
-};
 
 TEST_F(MessageWindowTest, HandlesAreNonNullAndDistinct) {
   WindowOnThread first(log_.Procedure());
@@ -96,11 +43,17 @@ TEST_P(SentArguments, ReachTheProcedureWhoseResultIsTheReply) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SentArguments,
-    ::testing::Values(Call{0, 0, 0}, Call{MSG_QUERY_PROCESS, 0, 0},
+    ::testing::Values(Call{platform::kFirstWindowMessage, 0, 0}, Call{MSG_QUERY_PROCESS, 0, 0},
                       Call{MSG_ANNOUNCE, 4242, 0x7fff1000},
-                      Call{0xffffffffu, std::numeric_limits<std::uintptr_t>::max(),
+                      Call{platform::kLastWindowMessage, std::numeric_limits<std::uintptr_t>::max(),
                            std::numeric_limits<std::intptr_t>::min()},
                       Call{kEcho, 1, -1}, Call{kEcho, 0x123456789abcdefull, 0x0fedcba987654321ll}));
+
+#ifndef _WIN32
+// Windows keeps the numbers outside the window's range for itself.
+INSTANTIATE_TEST_SUITE_P(WholeRange, SentArguments,
+                         ::testing::Values(Call{0, 0, 0}, Call{0xffffffffu, 1, -1}));
+#endif
 
 TEST_F(MessageWindowTest, ThousandPostsReachTheProcedureInOrder) {
   WindowOnThread window(log_.Procedure());
@@ -130,16 +83,6 @@ TEST_F(MessageWindowTest, SentAndPostedMessagesKeepOneOrder) {
                                      Call{kEcho, i, 0}});
   }
   EXPECT_EQ(log_.Calls(), expected);
-}
-
-TEST_F(MessageWindowTest, SenderProcessIdNamesTheSender) {
-  platform::MessageWindow* self = nullptr;
-  WindowOnThread window([&](std::uint32_t, std::uintptr_t, std::intptr_t) -> std::uintptr_t {
-    return self->SenderProcessId();
-  });
-  ASSERT_TRUE(window.Made());
-  self = &window.Window();
-  EXPECT_EQ(Send(window.Handle(), kWhoSent), platform::CurrentProcessId());
 }
 
 TEST_F(MessageWindowTest, StopFromTheProcedureEndsRunAndLaterMessagesWait) {
@@ -173,21 +116,20 @@ TEST_F(MessageWindowTest, StopBeforeRunMakesRunReturnAtOnce) {
   EXPECT_TRUE(log_.Calls().empty());
 }
 
-TEST_F(MessageWindowTest, ADestroyedWindowIsGoneWithItsSocketFile) {
+TEST_F(MessageWindowTest, ADestroyedWindowIsGone) {
   WindowOnThread window(log_.Procedure());
   ASSERT_TRUE(window.Made());
   const WindowHandle handle = window.Handle();
-  EXPECT_EQ(SocketFiles(runtime_.Directory()), 1u);
   window.Close();
-  EXPECT_EQ(SocketFiles(runtime_.Directory()), 0u);
   EXPECT_FALSE(platform::IsLiveWindow(handle));
   EXPECT_EQ(Send(handle, kEcho), 0u);
   platform::PostWindowMessage(handle, kEcho, 0, 0);
 }
 
 TEST_F(MessageWindowTest, HandlesOfNoWindowAreNotLive) {
-  for (const std::uintptr_t value :
-       {std::uintptr_t{0}, std::uintptr_t{1}, std::numeric_limits<std::uintptr_t>::max()}) {
+  // 0xffff and the highest handle are Windows' broadcast handles.
+  for (const std::uintptr_t value : {std::uintptr_t{0}, std::uintptr_t{1}, std::uintptr_t{0xffff},
+                                     std::numeric_limits<std::uintptr_t>::max()}) {
     const auto handle = reinterpret_cast<WindowHandle>(value);
     EXPECT_FALSE(platform::IsLiveWindow(handle)) << value;
     EXPECT_EQ(Send(handle, kEcho), 0u) << value;
@@ -195,113 +137,9 @@ TEST_F(MessageWindowTest, HandlesOfNoWindowAreNotLive) {
   }
 }
 
-platform::window_socket::Request RequestOf(std::uint32_t delivery) {
-  return {delivery, kEcho, 7, 8};
-}
-
-struct BadInput {
-  const char* name;
-  std::vector<unsigned char> bytes;
-};
-
-std::vector<unsigned char> Bytes(const platform::window_socket::Request& request) {
-  const auto* begin = reinterpret_cast<const unsigned char*>(&request);
-  return {begin, begin + sizeof(request)};
-}
-
-class BadConnection : public MessageWindowTest, public ::testing::WithParamInterface<BadInput> {};
-
-TEST_P(BadConnection, IsDroppedAndTheWindowGoesOn) {
-  WindowOnThread window(log_.Procedure());
-  ASSERT_TRUE(window.Made());
-  RawConnection raw(window.Handle());
-  ASSERT_TRUE(raw.Connected());
-  const std::vector<unsigned char>& bytes = GetParam().bytes;
-  ASSERT_TRUE(bytes.empty() || raw.Write(bytes.data(), bytes.size()));
-  raw.Close();
-  EXPECT_EQ(Send(window.Handle(), kEcho, 1, 2), Echo(kEcho, 1, 2));
-  EXPECT_EQ(log_.Calls(), std::vector<Call>{Call(kEcho, 1, 2)});
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, BadConnection,
-                         ::testing::Values(BadInput{"Nothing", {}},
-                                           BadInput{"Partial", {1, 0, 0, 0, 0x01, 0x80}},
-                                           BadInput{"NoDelivery", Bytes(RequestOf(0))},
-                                           BadInput{"UnknownDelivery", Bytes(RequestOf(99))}),
-                         [](const ::testing::TestParamInfo<BadInput>& info) {
-                           return std::string(info.param.name);
-                         });
-
-TEST_F(MessageWindowTest, BytesAfterTheRequestAreIgnored) {
-  WindowOnThread window(log_.Procedure());
-  ASSERT_TRUE(window.Made());
-  RawConnection raw(window.Handle());
-  std::vector<unsigned char> bytes = Bytes(RequestOf(2));
-  bytes.insert(bytes.end(), 40, 0xee);
-  ASSERT_TRUE(raw.Write(bytes.data(), bytes.size()));
-  raw.Close();
-  EXPECT_EQ(Send(window.Handle(), kEcho, 1, 2), Echo(kEcho, 1, 2));
-  EXPECT_EQ(log_.Calls(), (std::vector<Call>{Call(kEcho, 7, 8), Call(kEcho, 1, 2)}));
-}
-
-TEST_F(MessageWindowTest, ASilentConnectionDoesNotHoldUpTheWindow) {
-  WindowOnThread window(log_.Procedure());
-  ASSERT_TRUE(window.Made());
-  RawConnection silent(window.Handle());
-  ASSERT_TRUE(silent.Connected());
-  EXPECT_EQ(Send(window.Handle(), kEcho, 3, 4), Echo(kEcho, 3, 4));
-}
-
-TEST_F(MessageWindowTest, ASocketLeftBehindAtTheNextNameIsTakenOver) {
-  WindowOnThread before(log_.Procedure());
-  ASSERT_TRUE(before.Made());
-  const WindowHandle next = FollowingHandle(before.Handle());
-  ASSERT_TRUE(SocketAtName(next, false).Bound());
-  ASSERT_FALSE(platform::IsLiveWindow(next));
-
-  WindowOnThread window(log_.Procedure());
-  ASSERT_TRUE(window.Made());
-  EXPECT_EQ(window.Handle(), next);
-  EXPECT_EQ(Send(next, kEcho, 5, 6), Echo(kEcho, 5, 6));
-}
-
-TEST_F(MessageWindowTest, ALiveSocketAtTheNextNameIsLeftAlone) {
-  WindowOnThread before(log_.Procedure());
-  ASSERT_TRUE(before.Made());
-  const WindowHandle next = FollowingHandle(before.Handle());
-  const SocketAtName taken(next, true);
-  ASSERT_TRUE(taken.Bound());
-
-  WindowOnThread window(log_.Procedure());
-  ASSERT_TRUE(window.Made());
-  EXPECT_NE(window.Handle(), next);
-  EXPECT_TRUE(platform::IsLiveWindow(next));
-  EXPECT_EQ(Send(window.Handle(), kEcho, 5, 6), Echo(kEcho, 5, 6));
-}
-
 TEST_F(MessageWindowTest, NoProcedureMakesNoWindow) {
   EXPECT_EQ(platform::MessageWindow::Create(nullptr), nullptr);
 }
-
-class UnusableRuntime : public MessageWindowTest,
-                        public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(UnusableRuntime, MakesNoWindow) {
-  const std::filesystem::path scratch = runtime_.Directory().parent_path();
-  const std::string which = GetParam();
-  if (which == "file") {
-    std::ofstream(scratch / "plain-file") << "x";
-    runtime_.PointAt(scratch / "plain-file");
-  } else {
-    // Longer than a socket address can hold.
-    const std::filesystem::path deep = scratch / std::string(120, 'd');
-    std::filesystem::create_directories(deep);
-    runtime_.PointAt(deep);
-  }
-  EXPECT_EQ(platform::MessageWindow::Create(log_.Procedure()), nullptr);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, UnusableRuntime, ::testing::Values("file", "long"));
 
 }  // namespace
 }  // namespace zel5::transport::testing

@@ -1,51 +1,29 @@
-// A test program run as a separate process with its standard input and
-// output piped to the test: started, paused, resumed and killed as the test
-// needs. A process still running when the object goes is killed and reaped.
+// The transport tests' peer program (transport_peer.cpp, built beside the
+// tests), started as a child of the test in one of its modes.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/child_process.h"
+#include "zel5/host_interfaces.h"
+
 namespace zel5::transport::testing {
 
-class PeerProcess {
- public:
-  // Throws std::runtime_error when the program cannot be started.
-  explicit PeerProcess(const std::vector<std::string>& arguments);
-  ~PeerProcess();
-  PeerProcess(const PeerProcess&) = delete;
-  PeerProcess& operator=(const PeerProcess&) = delete;
+inline std::unique_ptr<platform::ChildProcess> StartPeer(
+    const std::vector<std::string>& modeAndArguments) {
+  std::vector<std::string> command{ZEL5_TRANSPORT_PEER};
+  command.insert(command.end(), modeAndArguments.begin(), modeAndArguments.end());
+  return platform::ChildProcess::Start(command);
+}
 
-  std::uint32_t Id() const { return static_cast<std::uint32_t>(pid_); }
-
-  // The next line of its output without the newline; empty at its end.
-  std::string ReadLine();
-  // Its input reaches its end.
-  void CloseInput();
-
-  // SIGSTOP, returning once the process has stopped.
-  void Pause();
-  void Resume();
-  // SIGKILL, returning once the process is gone and reaped.
-  void Kill();
-  // Its exit code once it has ended by itself; -1 when killed.
-  int Wait();
-
- private:
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  int exitCode_ = -1;
-  int input_ = -1;
-  FILE* output_ = nullptr;
-};
-
-// The peer program (built beside the tests).
-std::vector<std::string> PeerCommand(const std::vector<std::string>& modeAndArguments);
-
-bool RunningAsRoot();
+// A window handle as the peer prints it.
+inline WindowHandle ParseHandle(const std::string& line) {
+  return reinterpret_cast<WindowHandle>(
+      static_cast<std::uintptr_t>(std::strtoull(line.c_str(), nullptr, 16)));
+}
 
 }  // namespace zel5::transport::testing

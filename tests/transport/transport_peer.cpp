@@ -7,14 +7,6 @@
 //   memory               a readable page followed by an inaccessible one;
 //                        prints the page's address and size, and at the end
 //                        of its input the page's first bytes
-//   open-as-nobody PID   drops to the unprivileged user when it is root and
-//                        prints whether PID can be opened
-#include <grp.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/prctl.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,22 +14,15 @@
 
 #include "link/controller_endpoint.h"
 #include "platform/message_window.h"
-#include "platform/process_memory.h"
+#include "support/peer_lines.h"
+#include "transport/guarded_page.h"
 #include "transport/peer_protocol.h"
 
 namespace zel5::transport::testing {
 namespace {
 
-void PrintLine(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stdout);
-  std::fflush(stdout);
-}
-
-std::string Hex(std::uintptr_t value) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%llx", static_cast<unsigned long long>(value));
-  return text;
-}
+using test::Hex;
+using test::PrintLine;
 
 int RunWindow() {
   platform::MessageWindow* self = nullptr;
@@ -105,20 +90,15 @@ int RunController(std::int32_t linkId) {
 }
 
 int RunMemory() {
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  void* region =
-      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (region == MAP_FAILED) {
+  const GuardedPage page = MakeGuardedPage();
+  if (page.bytes == nullptr) {
     return 2;
   }
-  auto* bytes = static_cast<std::uint8_t*>(region);
-  if (mprotect(bytes + page, page, PROT_NONE) != 0) {
-    return 2;
-  }
-  for (std::size_t offset = 0; offset < page; ++offset) {
+  std::uint8_t* bytes = page.bytes;
+  for (std::size_t offset = 0; offset < page.size; ++offset) {
     bytes[offset] = Pattern(offset);
   }
-  PrintLine(Hex(reinterpret_cast<std::uintptr_t>(bytes)) + " " + Hex(page));
+  PrintLine(Hex(reinterpret_cast<std::uintptr_t>(bytes)) + " " + Hex(page.size));
   while (std::fgetc(stdin) != EOF) {
   }
   std::string dump;
@@ -131,23 +111,12 @@ int RunMemory() {
   return 0;
 }
 
-int RunOpenAsNobody(std::uint32_t processId) {
-  constexpr uid_t kNobody = 65534;
-  if (geteuid() == 0 &&
-      (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-    return 2;
-  }
-  PrintLine(platform::ProcessHandle::Open(processId) ? "opened" : "denied");
-  return 0;
-}
-
 }  // namespace
 }  // namespace zel5::transport::testing
 
 int main(int argc, char** argv) {
   using namespace zel5::transport::testing;
-  // A test that dies leaves no peer behind, stopped or not.
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  zel5::test::BeginPeerOutput();
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "window") {
     return RunWindow();
@@ -158,12 +127,6 @@ int main(int argc, char** argv) {
   if (mode == "memory") {
     return RunMemory();
   }
-  if (mode == "open-as-nobody" && argc > 2) {
-    return RunOpenAsNobody(static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10)));
-  }
-  std::fputs(
-      "usage: zel5_transport_peer window | controller LINKID | memory | "
-      "open-as-nobody PID\n",
-      stderr);
+  std::fputs("usage: zel5_transport_peer window | controller LINKID | memory\n", stderr);
   return 64;
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/win32/unique_handle.h"
+
 namespace zel5::platform {
 namespace {
 
@@ -17,14 +19,9 @@ namespace {
 // While it waits it takes no other message, so messages queue in the system
 // as they would behind a busy window.
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
-
-// Messages below WM_USER are the system's own (creation, destruction and the
-// like); they keep their default handling. The procedure gets the rest.
-constexpr UINT kFirstForwarded = WM_USER;
+// The system's own messages, below the first of ours, keep their default
+// handling.
+static_assert(kFirstWindowMessage == WM_USER);
 
 constexpr const char* kClassName = "zel5-message-window";
 
@@ -117,7 +114,7 @@ LRESULT CALLBACK MessageWindow::Impl::WindowProcedureOf(HWND window, UINT messag
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
   }
   auto* impl = reinterpret_cast<Impl*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (impl == nullptr || message < kFirstForwarded) {
+  if (impl == nullptr || message < kFirstWindowMessage) {
     return DefWindowProcA(window, message, wParam, lParam);
   }
   if (InSendMessage() && !impl->deliveringPosts) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/win32/unique_handle.h"
+
 namespace zel5::platform {
 namespace {
 
@@ -23,11 +25,6 @@ constexpr const char* kUserEventPrefix = "Local\\zel5-signal-user-";
 // Requests beyond this many, not yet taken, are dropped, as repeated
 // signals are.
 constexpr std::size_t kQueueLength = 64;
-
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
 // Requests not yet taken, in the order they came.
 struct Pending {
