@@ -130,7 +130,6 @@ bool SndfileEncoder::AfterBlock() {
       sf_command(sndfile_, SFC_UPDATE_HEADER_NOW, nullptr, 0) != 0) {
     return false;
   }
-  sf_write_sync(sndfile_);
   const std::optional<std::uint64_t> size = platform::OutputFileSize(file_.get());
   if (!size) {
     return false;

@@ -8,11 +8,12 @@
 // whatever it has handed over survives the end of the process.
 //
 // After every block the file is kept as a player can open it if the host
-// dies: WAV/RF64 has its header rewritten (SFC_UPDATE_HEADER_NOW), and every
-// format is synced (sf_write_sync). The compressed formats lose only what
-// their encoder still holds: the FLAC frame being filled, the Ogg page being
-// filled (Opus pages are closed after at most 100 ms of audio), the MP3
-// frames in LAME's buffer.
+// dies: WAV/RF64 has its header rewritten (SFC_UPDATE_HEADER_NOW). No
+// fsync: what write(2) handed over outlives the process, and an fsync would
+// hold the host's audio thread up for milliseconds. The compressed formats
+// lose only what their encoder still holds: the FLAC frame being filled, the
+// Ogg page being filled (Opus pages are closed after at most 100 ms of
+// audio), the MP3 frames in LAME's buffer.
 //
 // WriteBlock keeps whole frames only. After a write error nothing more is
 // written. Counter A is frames written since Open, counter B the file's size

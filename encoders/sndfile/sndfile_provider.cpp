@@ -5,25 +5,13 @@
 #include <new>
 
 #include "encoder_settings_fields.h"
+#include "provider_answers.h"
 #include "sndfile_encoder.h"
 
 namespace zel5::sndfile {
 namespace {
 
 constexpr std::int32_t kFailure = -1;
-
-bool Acceptable(const WAVEFORMATEX& format) {
-  return format.wFormatTag == ZEL5_WAVE_FORMAT_PCM && format.wBitsPerSample == 16 &&
-         (format.nChannels == 1 || format.nChannels == 2) && format.nSamplesPerSec != 0 &&
-         format.nBlockAlign == format.nChannels * 2 &&
-         format.nAvgBytesPerSec == format.nSamplesPerSec * format.nBlockAlign;
-}
-
-void StoreIfPlace(std::int32_t* place, std::int32_t value) {
-  if (place != nullptr) {
-    *place = value;
-  }
-}
 
 }  // namespace
 
@@ -39,9 +27,10 @@ std::int32_t SndfileProvider::Describe(const std::uint8_t* settings, char* name,
       std::memcpy(name, text.data(), length);
       name[length] = '\0';
     }
-    StoreIfPlace(value0, static_cast<std::int32_t>(lastFormat_.nSamplesPerSec));
-    StoreIfPlace(value1, lastFormat_.nChannels);
-    StoreIfPlace(value2, format_.codec == Codec::kWav ? 16 : EffectiveSetting(format_, setting));
+    encoders::StoreIfPlace(value0, static_cast<std::int32_t>(lastFormat_.nSamplesPerSec));
+    encoders::StoreIfPlace(value1, lastFormat_.nChannels);
+    encoders::StoreIfPlace(value2,
+                           format_.codec == Codec::kWav ? 16 : EffectiveSetting(format_, setting));
     return SettingInRange(format_, setting) ? 0 : kFailure;
   } catch (...) {
     return kFailure;
@@ -51,7 +40,8 @@ std::int32_t SndfileProvider::Describe(const std::uint8_t* settings, char* name,
 SndfileEncoder* SndfileProvider::Create(const WAVEFORMATEX& format, const std::uint8_t* settings) {
   const encoders::EncoderSettingsFields fields = encoders::ReadEncoderSettings(settings);
   const std::int32_t setting = fields.value.value_or(format_.description.settingDefault);
-  if (!Acceptable(format) || !AcceptsRate(format_, format.nSamplesPerSec, format.nChannels) ||
+  if (!encoders::IsMixFormat(format) ||
+      !AcceptsRate(format_, format.nSamplesPerSec, format.nChannels) ||
       !SettingInRange(format_, setting)) {
     return nullptr;
   }

@@ -5,25 +5,13 @@
 #include <new>
 
 #include "encoder_settings_fields.h"
+#include "provider_answers.h"
 #include "wav_encoder.h"
 
 namespace zel5::wav {
 namespace {
 
 constexpr std::int32_t kFailure = -1;
-
-bool Acceptable(const WAVEFORMATEX& format) {
-  return format.wFormatTag == ZEL5_WAVE_FORMAT_PCM && format.wBitsPerSample == 16 &&
-         (format.nChannels == 1 || format.nChannels == 2) && format.nSamplesPerSec != 0 &&
-         format.nBlockAlign == format.nChannels * 2 &&
-         format.nAvgBytesPerSec == format.nSamplesPerSec * format.nBlockAlign;
-}
-
-void StoreIfPlace(std::int32_t* place, std::uint32_t value) {
-  if (place != nullptr) {
-    *place = static_cast<std::int32_t>(value);
-  }
-}
 
 }  // namespace
 
@@ -36,15 +24,15 @@ std::int32_t WavProvider::Describe(const std::uint8_t*, char* name, std::uint32_
     std::memcpy(name, kWavDescription.name, length);
     name[length] = '\0';
   }
-  StoreIfPlace(value0, lastFormat_.nSamplesPerSec);
-  StoreIfPlace(value1, lastFormat_.nChannels);
-  StoreIfPlace(value2, lastFormat_.wBitsPerSample);
+  encoders::StoreIfPlace(value0, static_cast<std::int32_t>(lastFormat_.nSamplesPerSec));
+  encoders::StoreIfPlace(value1, lastFormat_.nChannels);
+  encoders::StoreIfPlace(value2, lastFormat_.wBitsPerSample);
   return 0;
 }
 
 std::int32_t WavProvider::CreateEncoder(const WAVEFORMATEX* format, const std::uint8_t* settings,
                                         Encoder** encoder) {
-  if (format == nullptr || encoder == nullptr || !Acceptable(*format)) {
+  if (format == nullptr || encoder == nullptr || !encoders::IsMixFormat(*format)) {
     return kFailure;
   }
   const bool overwrite = encoders::ReadEncoderSettings(settings).overwrite;

@@ -15,17 +15,16 @@ and the controller's user request is set with the --user-request program.
 import argparse
 import glob
 import os
-import queue
-import re
 import shutil
 import signal
 import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
+
+from system_program import Program
 
 BIN = None
 WAV_ENCODER = None
@@ -36,71 +35,6 @@ USER_REQUEST = None
 RATE = 44100
 FRAME_BYTES = 4  # the mix format: 16-bit stereo
 PUMP_SECONDS = 0.5
-# Long enough for a sanitizer build on a busy machine; only a fault runs
-# it out.
-PATIENCE = 30.0
-
-
-class Program:
-    """A program running in its own process, its output read line by line."""
-
-    def __init__(self, name, args, env):
-        self.name = name
-        self.process = subprocess.Popen(
-            command(name) + args, env=env, stdin=subprocess.DEVNULL,
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.lines = queue.Queue()
-        self.seen = []
-        self.errors = []
-        self._readers = [
-            threading.Thread(target=self._read, args=(self.process.stdout, self.lines.put)),
-            threading.Thread(target=self._read, args=(self.process.stderr, self.errors.append)),
-        ]
-        for reader in self._readers:
-            reader.daemon = True
-            reader.start()
-
-    @staticmethod
-    def _read(stream, put):
-        for line in stream:
-            put(line.rstrip('\n'))
-
-    def wait_line(self, pattern, patience=PATIENCE):
-        """The first line from now on that matches pattern, and when it came."""
-        deadline = time.monotonic() + patience
-        while True:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError(f'{self.name} never printed /{pattern}/; it printed '
-                                     f'{self.seen} and on stderr {self.errors}')
-            try:
-                line = self.lines.get(timeout=min(left, 0.2))
-            except queue.Empty:
-                continue
-            self.seen.append(line)
-            if re.search(pattern, line):
-                return line, time.monotonic()
-
-    def finish(self, patience=PATIENCE):
-        """The exit status, once the program has ended by itself."""
-        try:
-            status = self.process.wait(timeout=patience)
-        except subprocess.TimeoutExpired:
-            self.kill()
-            raise AssertionError(f'{self.name} did not end; it printed {self.seen}')
-        for reader in self._readers:
-            reader.join(timeout=5)
-        while not self.lines.empty():
-            self.seen.append(self.lines.get())
-        return status
-
-    def send(self, number):
-        self.process.send_signal(number)
-
-    def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
 
 
 def command(name):
@@ -209,14 +143,14 @@ class RecordingTest(unittest.TestCase):
 
     def tearDown(self):
         for program in self.programs:
-            program.kill()
+            program.close()
         shutil.rmtree(self.scratch, ignore_errors=True)
 
     def path(self, name):
         return os.path.join(self.scratch, name)
 
     def start(self, name, *args):
-        program = Program(name, [str(a) for a in args], self.env)
+        program = Program(name, command(name) + [str(a) for a in args], self.env)
         self.programs.append(program)
         return program
 

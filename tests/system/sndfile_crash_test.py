@@ -20,17 +20,17 @@ period does not divide the rate, so no block holds whole periods).
 import argparse
 import math
 import os
-import queue
 import re
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 import wave
+
+from system_program import Program
 
 BIN = None
 LIBRARY = None
@@ -41,7 +41,6 @@ CHANNELS = 2
 FRAME_BYTES = 4  # the mix format: 16-bit stereo
 GAIN = 0.5
 SINE_HZ = 437.0
-PATIENCE = 30.0
 # Recording before the kill: several blocks of the plug-in (one every
 # half second of the host's audio).
 RECORD_SECONDS = 2.5
@@ -72,71 +71,6 @@ TOOLS = {
     '.opus': ['opusdec', '--quiet', '{path}', '{out}'],
     '.mp3': ['mpg123', '--quiet', '--wav', '{out}', '{path}'],
 }
-
-
-class Program:
-    """A program running in its own process, its output read line by line."""
-
-    def __init__(self, name, args, env):
-        self.name = name
-        self.process = subprocess.Popen(
-            [os.path.join(BIN, name)] + args, env=env, stdin=subprocess.DEVNULL,
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.lines = queue.Queue()
-        self.seen = []
-        self.errors = []
-        self._readers = [
-            threading.Thread(target=self._read, args=(self.process.stdout, self.lines.put)),
-            threading.Thread(target=self._read, args=(self.process.stderr, self.errors.append)),
-        ]
-        for reader in self._readers:
-            reader.daemon = True
-            reader.start()
-
-    @staticmethod
-    def _read(stream, put):
-        for line in stream:
-            put(line.rstrip('\n'))
-
-    def wait_line(self, pattern, patience=PATIENCE):
-        deadline = time.monotonic() + patience
-        while True:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError(f'{self.name} never printed /{pattern}/; it printed '
-                                     f'{self.seen} and on stderr {self.errors}')
-            try:
-                line = self.lines.get(timeout=min(left, 0.2))
-            except queue.Empty:
-                continue
-            self.seen.append(line)
-            if re.search(pattern, line):
-                return line
-
-    def finish(self, patience=PATIENCE):
-        try:
-            status = self.process.wait(timeout=patience)
-        except subprocess.TimeoutExpired:
-            self.kill()
-            raise AssertionError(f'{self.name} did not end; it printed {self.seen}')
-        for reader in self._readers:
-            reader.join(timeout=5)
-        while not self.lines.empty():
-            self.seen.append(self.lines.get())
-        return status
-
-    def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-    def close(self):
-        """Ends the program if it runs and closes its pipes once read."""
-        self.kill()
-        for reader in self._readers:
-            reader.join(timeout=5)
-        self.process.stdout.close()
-        self.process.stderr.close()
 
 
 def run_tool(name, *args):
@@ -204,7 +138,7 @@ class SndfileCrashTest(unittest.TestCase):
         return os.path.join(self.scratch, name)
 
     def start(self, name, *args):
-        program = Program(name, [str(a) for a in args], self.env)
+        program = Program(name, [os.path.join(BIN, name)] + [str(a) for a in args], self.env)
         self.programs.append(program)
         return program
 

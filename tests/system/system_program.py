@@ -1,0 +1,83 @@
+"""A program of the system running in its own process, for the end-to-end
+tests: its output read line by line as it comes, its end awaited with a
+guard against a hang."""
+
+import queue
+import re
+import subprocess
+import threading
+import time
+
+# Long enough for a sanitizer build on a busy machine; only a fault runs
+# it out.
+PATIENCE = 30.0
+
+
+class Program:
+    """command is the whole command line, the program first."""
+
+    def __init__(self, name, command, env):
+        self.name = name
+        self.process = subprocess.Popen(
+            command, env=env, stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.lines = queue.Queue()
+        self.seen = []
+        self.errors = []
+        self._readers = [
+            threading.Thread(target=self._read, args=(self.process.stdout, self.lines.put)),
+            threading.Thread(target=self._read, args=(self.process.stderr, self.errors.append)),
+        ]
+        for reader in self._readers:
+            reader.daemon = True
+            reader.start()
+
+    @staticmethod
+    def _read(stream, put):
+        for line in stream:
+            put(line.rstrip('\n'))
+
+    def wait_line(self, pattern, patience=PATIENCE):
+        """The first line from now on that matches pattern, and when it came."""
+        deadline = time.monotonic() + patience
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f'{self.name} never printed /{pattern}/; it printed '
+                                     f'{self.seen} and on stderr {self.errors}')
+            try:
+                line = self.lines.get(timeout=min(left, 0.2))
+            except queue.Empty:
+                continue
+            self.seen.append(line)
+            if re.search(pattern, line):
+                return line, time.monotonic()
+
+    def finish(self, patience=PATIENCE):
+        """The exit status, once the program has ended by itself."""
+        try:
+            status = self.process.wait(timeout=patience)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise AssertionError(f'{self.name} did not end; it printed {self.seen}')
+        for reader in self._readers:
+            reader.join(timeout=5)
+        while not self.lines.empty():
+            self.seen.append(self.lines.get())
+        return status
+
+    def send(self, number):
+        self.process.send_signal(number)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    def close(self):
+        """Ends the program if it runs and closes its pipes once read."""
+        self.kill()
+        for reader in self._readers:
+            reader.join(timeout=5)
+        self.process.stdout.close()
+        self.process.stderr.close()
