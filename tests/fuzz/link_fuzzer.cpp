@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -17,11 +18,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "control/controller_link.h"
 #include "encoders/test_encoder/test_encoder_settings.h"
 #include "fuzz_check.h"
-#include "fuzz_formats.h"
 #include "platform/message_window.h"
 #include "platform/process.h"
 #include "support/fake_host_configuration.h"
