@@ -24,6 +24,21 @@ elseif(NOT ZEL5_SANITIZE STREQUAL "")
   message(FATAL_ERROR "ZEL5_SANITIZE must be empty, address or thread")
 endif()
 
+# The fuzz build: everything carries libFuzzer's coverage hooks and the
+# address and undefined sanitizers; only the fuzz targets themselves link
+# libFuzzer's main (tests/fuzz).
+if(ZEL5_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT CMAKE_C_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ZEL5_FUZZ needs clang (-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  if(NOT ZEL5_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "ZEL5_FUZZ brings its own sanitizers: leave ZEL5_SANITIZE empty")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Windows modules and programs carry their C and C++ runtimes inside, so
 # they need nothing beyond the system's own DLLs (and Zel5Conf.dll).
 if(WIN32)

@@ -1,0 +1,115 @@
+#include "mixer_model.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace zel5::fuzz {
+
+MixerModel::Queue MixerModel::MakeQueue(HostStream& stream) const {
+  Queue queue;
+  queue.converter = MakeFormatConverter();
+  const std::uint32_t rate = stream.GetSampleRate();
+  const auto channels = static_cast<std::uint16_t>(stream.GetChannels());
+  const auto bits = static_cast<std::uint16_t>(stream.GetBitsPerSample());
+  // A ring converts at most one second of the stream's own format at once.
+  const std::uint32_t frameBytes = static_cast<std::uint32_t>(channels) * bits / 8;
+  const std::uint32_t secondBytes = frameBytes * rate;
+  const auto align = static_cast<std::uint16_t>(frameBytes);
+  const WAVEFORMATEX input{ZEL5_WAVE_FORMAT_PCM, channels, rate, rate * align, align, bits, 0};
+  if (queue.converter->Init(&input, secondBytes, &mixFormat_, &queue.scratchSize) == S_OK) {
+    queue.pieceFrames = secondBytes / frameBytes;
+  }
+
+  return queue;
+}
+
+void MixerModel::Write(HostStream& stream) {
+  auto found = open_.find(stream.GetStreamId());
+  if (found == open_.end()) {
+    found = open_.emplace(stream.GetStreamId(), MakeQueue(stream)).first;
+    found->second.scratch =
+        std::make_unique_for_overwrite<std::uint8_t[]>(found->second.scratchSize);
+  }
+  Queue& queue = found->second;
+  const SampleBlock* block = stream.GetSamples();
+  if (block == nullptr || block->left == nullptr || queue.pieceFrames == 0) {
+    return;
+  }
+  for (std::uint32_t done = 0; done < block->count;) {
+    const std::uint32_t frames = std::min(queue.pieceFrames, block->count - done);
+    const SampleBlock piece{frames, block->left + done,
+                            block->right == nullptr ? nullptr : block->right + done};
+    std::uint32_t produced = 0;
+    queue.converter->ConvertSamples(piece, queue.scratch.get(), queue.scratchSize, &produced);
+    Append(queue, queue.scratch.get(), produced);
+    done += frames;
+  }
+}
+
+void MixerModel::Append(Queue& queue, const std::uint8_t* bytes, std::uint32_t count) const {
+  if (count == 0 || RingSize() == 0) {
+    return;
+  }
+  const bool overrun = std::uint64_t{queue.samples.size()} * 2 + count >= RingSize();
+  for (std::uint32_t i = 0; i + 1 < count; i += 2) {
+    queue.samples.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8));
+  }
+  if (overrun) {
+    const std::size_t keep = MostHeld() / 2;
+    queue.samples.erase(
+        queue.samples.begin(),
+        queue.samples.end() - static_cast<std::ptrdiff_t>(std::min(keep, queue.samples.size())));
+  }
+}
+
+std::uint32_t MixerModel::MostHeld() const {
+  return RingSize() == 0 ? 0 : RingSize() - mixFormat_.nBlockAlign;
+}
+
+void MixerModel::Remove(std::uint32_t id) {
+  const auto found = open_.find(id);
+  if (found == open_.end()) {
+    return;
+  }
+  if (!found->second.samples.empty()) {
+    closing_.push_back(std::move(found->second));
+  }
+  open_.erase(found);
+}
+
+std::optional<std::vector<std::int16_t>> MixerModel::Mix() {
+  std::vector<Queue*> queues;
+  for (auto& [id, queue] : open_) {
+    queues.push_back(&queue);
+  }
+  for (Queue& queue : closing_) {
+    queues.push_back(&queue);
+  }
+  std::size_t amount = std::numeric_limits<std::size_t>::max();
+  for (const Queue* queue : queues) {
+    if (!queue->samples.empty()) {
+      amount = std::min(amount, queue->samples.size());
+    }
+  }
+  if (amount == std::numeric_limits<std::size_t>::max()) {
+    return std::nullopt;
+  }
+  amount = std::min<std::size_t>(amount, mixFormat_.nAvgBytesPerSec / 2);
+  std::vector<std::int32_t> sums(amount, 0);
+  for (Queue* queue : queues) {
+    const std::size_t taken = std::min(amount, queue->samples.size());
+    for (std::size_t i = 0; i < taken; ++i) {
+      sums[i] += queue->samples[i];
+    }
+    queue->samples.erase(queue->samples.begin(),
+                         queue->samples.begin() + static_cast<std::ptrdiff_t>(taken));
+  }
+  closing_.remove_if([](const Queue& queue) { return queue.samples.empty(); });
+  std::vector<std::int16_t> mix(amount);
+  for (std::size_t i = 0; i < amount; ++i) {
+    mix[i] = static_cast<std::int16_t>(std::clamp<std::int32_t>(sums[i], -32768, 32767));
+  }
+  return mix;
+}
+
+}  // namespace zel5::fuzz

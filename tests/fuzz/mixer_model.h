@@ -1,0 +1,58 @@
+// What the mixer must give, worked out the plain way: each stream's
+// converted audio in a queue that keeps the newest ring size less one frame
+// on an overrun, and a mix that sums the same amount of every queue with
+// audio and clamps once.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "convert/format_converter.h"
+#include "zel5/host_interfaces.h"
+#include "zel5/wave_format.h"
+
+namespace zel5::fuzz {
+
+class MixerModel {
+ public:
+  explicit MixerModel(const WAVEFORMATEX& mixFormat) : mixFormat_(mixFormat) {}
+
+  // The stream's first data makes its queue, as the mixer makes its ring.
+  void Write(HostStream& stream);
+  void Remove(std::uint32_t id);
+  // The next mixed block, or nothing when no queue has audio.
+  std::optional<std::vector<std::int16_t>> Mix();
+
+  std::uint32_t OpenCount() const { return static_cast<std::uint32_t>(open_.size()); }
+  std::uint32_t QueueCount() const {
+    return static_cast<std::uint32_t>(open_.size() + closing_.size());
+  }
+  // Bytes a queue may hold at most: the ring's size less one mix frame.
+  std::uint32_t MostHeld() const;
+  // The bytes of one converted second of this stream, the scratch array its
+  // ring gets.
+  std::uint32_t ScratchSize(HostStream& stream) const { return MakeQueue(stream).scratchSize; }
+
+ private:
+  struct Queue {
+    FormatConverterPtr converter;
+    std::uint32_t pieceFrames = 0;
+    std::uint32_t scratchSize = 0;
+    std::unique_ptr<std::uint8_t[]> scratch;
+    std::deque<std::int16_t> samples;
+  };
+  Queue MakeQueue(HostStream& stream) const;
+  void Append(Queue& queue, const std::uint8_t* bytes, std::uint32_t count) const;
+  std::uint32_t RingSize() const { return 2u * mixFormat_.nSamplesPerSec * mixFormat_.nBlockAlign; }
+
+  WAVEFORMATEX mixFormat_;
+  std::map<std::uint32_t, Queue> open_;
+  std::list<Queue> closing_;
+};
+
+}  // namespace zel5::fuzz
