@@ -56,14 +56,26 @@ void PluginModule::ProcessBuffer(HostStream& stream) {
     return;
   }
   TryLockGuard linkSteps(linkLock_);
-  if (linkSteps.owns()) {
+  // Nothing the plug-in meets (no memory for a ring, a text that does not
+  // fit) may unwind into the host's thread: the buffer is lost instead.
+  try {
+    FeedAndService(stream, linkSteps.owns());
+  } catch (...) {
+    if (linkSteps.owns()) {
+      RefreshFeed();
+    }
+  }
+}
+
+void PluginModule::FeedAndService(HostStream& stream, bool ownsLinkSteps) {
+  if (ownsLinkSteps) {
     link_->Connect(stream);
     RefreshFeed();
   }
   if (const std::shared_ptr<StreamMixer> mixer = Feed()) {
     mixer->AddStreamData(stream);
   }
-  if (!linkSteps.owns()) {
+  if (!ownsLinkSteps) {
     return;
   }
   // Unsigned difference: right across the counter's wrap. Strictly more

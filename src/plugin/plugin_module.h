@@ -56,6 +56,9 @@ class PluginModule {
   void OnStreamClosed(HostStream& stream);
 
  private:
+  // A buffer's work: the link steps when this call holds linkLock_, then the
+  // feed and the pump. May throw; ProcessBuffer keeps that from the host.
+  void FeedAndService(HostStream& stream, bool ownsLinkSteps);
   // Stops a running recording or closes an idle link. Holds linkLock_.
   void Shutdown();
   // Publishes the mixer that buffer calls feed: the link's while recording.
