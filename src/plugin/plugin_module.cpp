@@ -1,5 +1,6 @@
 #include "plugin/plugin_module.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -69,7 +70,7 @@ void PluginModule::ProcessBuffer(HostStream& stream) {
 
 void PluginModule::FeedAndService(HostStream& stream, bool ownsLinkSteps) {
   if (ownsLinkSteps) {
-    link_->Connect(stream);
+    Connect(stream);
     RefreshFeed();
   }
   if (const std::shared_ptr<StreamMixer> mixer = Feed()) {
@@ -85,6 +86,25 @@ void PluginModule::FeedAndService(HostStream& stream, bool ownsLinkSteps) {
     lastPumpTime_ = dependencies_.tickCount();
     RefreshFeed();
   }
+}
+
+void PluginModule::Connect(HostStream& stream) {
+  const std::uint32_t began = dependencies_.tickCount();
+  if (connectBackoffMs_ != 0 && began - lastSlowConnect_ < connectBackoffMs_) {
+    return;
+  }
+  link_->Connect(stream);
+  const std::uint32_t ended = dependencies_.tickCount();
+  if (link_->IsConnected() || ended - began < kSlowConnectMs) {
+    connectBackoffMs_ = 0;
+    return;
+  }
+  // A controller that lets its messages time out would hold up a buffer
+  // call on every attempt: wait longer after each slow failure.
+  connectBackoffMs_ =
+      std::min(connectBackoffMs_ == 0 ? kFirstConnectBackoffMs : 2 * connectBackoffMs_,
+               kLongestConnectBackoffMs);
+  lastSlowConnect_ = ended;
 }
 
 void PluginModule::OnStreamClosed(HostStream& stream) {
