@@ -26,6 +26,18 @@ std::uint32_t StreamMixer::RingCount() const {
   return static_cast<std::uint32_t>(streams_.size() + closing_.size());
 }
 
+std::uint32_t StreamMixer::LargestBacklog() const {
+  platform::ScopedLock hold(lock_);
+  std::uint32_t largest = 0;
+  for (const auto& [id, ring] : streams_) {
+    largest = std::max(largest, ring->Available());
+  }
+  for (const auto& [id, ring] : closing_) {
+    largest = std::max(largest, ring->Available());
+  }
+  return largest;
+}
+
 void StreamMixer::AddStreamData(HostStream& stream) {
   platform::ScopedLock hold(lock_);
   const std::uint32_t id = stream.GetStreamId();

@@ -30,6 +30,8 @@ class StreamMixer final {
   // Rings that Mix still reads: open streams' and removed streams' with
   // unread audio.
   std::uint32_t RingCount() const;
+  // The most unread audio any ring holds, in bytes of the mix format.
+  std::uint32_t LargestBacklog() const;
   // Converts the stream's current block into its ring, made on its first
   // data. A failed allocation (std::bad_alloc) leaves the mixer unchanged.
   void AddStreamData(HostStream& stream);

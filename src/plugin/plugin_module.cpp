@@ -73,15 +73,19 @@ void PluginModule::FeedAndService(HostStream& stream, bool ownsLinkSteps) {
     Connect(stream);
     RefreshFeed();
   }
-  if (const std::shared_ptr<StreamMixer> mixer = Feed()) {
+  const std::shared_ptr<StreamMixer> mixer = Feed();
+  if (mixer) {
     mixer->AddStreamData(stream);
   }
   if (!ownsLinkSteps) {
     return;
   }
+  // A host that hands a burst of late blocks, or blocks of more than a
+  // second, fills a ring faster than the clock asks for a pump.
+  const bool behind = mixer && mixer->LargestBacklog() > mixer->GetMixFormat().nAvgBytesPerSec;
   // Unsigned difference: right across the counter's wrap. Strictly more
   // than the interval, so at exactly 500 ms nothing happens.
-  if (dependencies_.tickCount() - lastPumpTime_ > kPumpIntervalMs) {
+  if (behind || dependencies_.tickCount() - lastPumpTime_ > kPumpIntervalMs) {
     link_->Pump();
     lastPumpTime_ = dependencies_.tickCount();
     RefreshFeed();

@@ -121,7 +121,10 @@ class FaultTest(unittest.TestCase):
                 'sweep:100-3000', 4),
             'long_blocks': (['--block', 1500, '--seconds', 9, '--gain', 0.5, 'noise'],
                             'noise', 9),
+            'blocks_longer_than_the_ring': (['--block', 3000, '--seconds', 12, '--gain', 0.5,
+                                             'noise'], 'noise', 12),
             'paused_thread': (['--pause', '1.5:1.2', *self.SOUND], 'noise', 4),
+            'thread_paused_longer_than_the_ring': (['--pause', '1.5:3', *self.SOUND], 'noise', 4),
         }
         for name, (host_args, signal_name, seconds) in cases.items():
             with self.subTest(name):
