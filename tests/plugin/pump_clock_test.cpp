@@ -38,6 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
         ClockCase{"FirstBufferAtExactlyTheInterval", {500, 501}, {0, 1}},
         ClockCase{"IntervalCountsFromTheLastPump", {600, 1100, 1101, 1601, 1602}, {1, 1, 2, 2, 3}},
         ClockCase{"AcrossTheWrap", {0xFFFFFF00u, 0x000000F4u, 0x000000F5u}, {1, 1, 2}},
+        // A clock set back reads as a long time since the last pump: one
+        // pump at once, then the interval counts from there.
+        ClockCase{"AClockSetBack", {5000, 1000, 1500, 1501}, {1, 2, 2, 3}},
         ClockCase{"ClockStandingStill", {9000, 9000, 9000}, {1, 1, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
