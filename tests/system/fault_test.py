@@ -14,6 +14,7 @@ import re
 import resource
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -52,8 +53,8 @@ class FaultTest(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.scratch, name)
 
-    def start(self, name, *args, **popen):
-        program = Program(name, [str(a) for a in args], self.env, **popen)
+    def start(self, name, *args, wrapper=(), **popen):
+        program = Program(name, [str(a) for a in args], self.env, wrapper, **popen)
         self.programs.append(program)
         return program
 
@@ -66,11 +67,11 @@ class FaultTest(unittest.TestCase):
     def assertNoHeldCall(self, host):
         self.assertTrue(all(t <= LONGEST_CALL for t in held_calls(host)), host.seen)
 
-    def record(self, out, host_args, **popen):
+    def record(self, out, host_args, wrapper=(), **popen):
         """Plays host_args with a controller recording into out; both must
         end by themselves and well. Returns the recording's PCM."""
         ctl = self.controller(out)
-        host = self.start('zel5-host', *host_args, **popen)
+        host = self.start('zel5-host', *host_args, wrapper=wrapper, **popen)
         self.assertEqual(host.finish(), 0, host.errors)
         self.assertEqual(ctl.finish(), 0, ctl.errors)
         self.assertNoHeldCall(host)
@@ -145,6 +146,35 @@ class FaultTest(unittest.TestCase):
         self.assertEqual(host.finish(), 0, host.errors)
         self.assertNoHeldCall(host)
         self.assertGreater(frames(read_wav(self.path('hung.wav'))), RATE)
+
+    def test_a_tick_count_wrapping_while_paused_still_brings_the_resume(self):
+        # The plug-in's 32-bit millisecond tick count is the monotonic
+        # clock's; a time namespace moves that clock for the host alone, so
+        # that the count wraps about five seconds in. While paused nothing
+        # fills the rings, so only the clock brings the pump that sees the
+        # resume, and it must do so across the wrap.
+        if recording_test.RUNNER:
+            self.skipTest('the emulator keeps its own tick count')
+        probe = subprocess.run(['unshare', '--time', '--monotonic', '1', 'true'],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if probe.returncode != 0:
+            self.skipTest('no time namespace here (it needs root and Linux 5.6)')
+        began = time.monotonic()
+        now_ms = int(began * 1000)
+        offset = ((2**32 - 5000 - now_ms) % 2**32) // 1000
+        ctl = self.controller('wrap')
+        host = self.start('zel5-host', '--seconds', 14, 'noise',
+                          wrapper=['unshare', '--time', '--fork', '--monotonic', str(offset)])
+        ctl.wait_line(r'Recording')
+        ctl.send(signal.SIGUSR1)
+        ctl.wait_line(r'Paused')
+        time.sleep(max(0.0, began + 8.0 - time.monotonic()))
+        ctl.send(signal.SIGUSR1)
+        ctl.wait_line(r'Recording')
+        self.assertEqual(host.finish(), 0, host.errors)
+        self.assertEqual(ctl.finish(), 0, ctl.errors)
+        self.assertNoHeldCall(host)
+        self.assertGreater(frames(read_wav(self.path('wrap.wav'))), 3 * RATE)
 
     def test_a_full_disk_keeps_a_valid_file_of_what_fitted(self):
         if recording_test.RUNNER:

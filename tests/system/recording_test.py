@@ -44,10 +44,10 @@ PATIENCE = 30.0
 class Program:
     """A program running in its own process, its output read line by line."""
 
-    def __init__(self, name, args, env, **popen):
+    def __init__(self, name, args, env, wrapper=(), **popen):
         self.name = name
         self.process = subprocess.Popen(
-            command(name) + args, env=env, stdin=subprocess.DEVNULL,
+            list(wrapper) + command(name) + args, env=env, stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **popen)
         self.lines = queue.Queue()
         self.seen = []
