@@ -96,12 +96,13 @@ class FaultTest(unittest.TestCase):
                           'noise'],
     }
 
-    def check_whole(self, name, host_args, signal_name, seconds):
-        expected = self.recording.signal_pcm(name, RATE, 2, seconds, signal_name, 0.5)
-        # A silent stream that plays on after the sound one adds silence.
+    def check_whole(self, name, host_args, signal_name, seconds, rate=RATE, channels=2):
+        expected = self.recording.signal_pcm(name, rate, channels, seconds, signal_name, 0.5)
+        # Silent streams that play before or after the sound one add silence.
         recorded = self.record(name, host_args)
+        begin = (len(recorded) - len(recorded.lstrip(b'\0'))) // FRAME_BYTES * FRAME_BYTES
         end = len(recorded.rstrip(b'\0'))
-        recorded = recorded[:end + (-end) % FRAME_BYTES]
+        recorded = recorded[begin:end + (-end) % FRAME_BYTES]
         start = self.recording.assertSliceOf(recorded, expected, 2.0)
         self.assertEqual(start + frames(recorded), frames(expected),
                          'the end of the sound stream is missing')
@@ -130,6 +131,14 @@ class FaultTest(unittest.TestCase):
         for name, (host_args, signal_name, seconds) in cases.items():
             with self.subTest(name):
                 self.check_whole(name, host_args, signal_name, seconds)
+
+    def test_an_id_taken_again_with_another_format_is_recorded_in_it(self):
+        # The first stream of id 7 stalls without closing, silent; a second
+        # stream of id 7, mono at another rate, is the sound one.
+        self.check_whole('reused_id', ['--id', 7, '--stall-at', 1, '--seconds', 8, '--gain', 0,
+                                       'noise', '--start', 2, '--id', 7, '--rate', 22050,
+                                       '--channels', 1, '--seconds', 4, '--gain', 0.5, 'noise'],
+                         'noise', 4, rate=22050, channels=1)
 
     def test_a_hung_controller_holds_no_buffer_call_and_records_once_it_answers(self):
         if recording_test.RUNNER:
