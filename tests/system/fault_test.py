@@ -67,11 +67,11 @@ class FaultTest(unittest.TestCase):
     def assertNoHeldCall(self, host):
         self.assertTrue(all(t <= LONGEST_CALL for t in held_calls(host)), host.seen)
 
-    def record(self, out, host_args, wrapper=(), **popen):
+    def record(self, out, host_args, **popen):
         """Plays host_args with a controller recording into out; both must
         end by themselves and well. Returns the recording's PCM."""
         ctl = self.controller(out)
-        host = self.start('zel5-host', *host_args, wrapper=wrapper, **popen)
+        host = self.start('zel5-host', *host_args, **popen)
         self.assertEqual(host.finish(), 0, host.errors)
         self.assertEqual(ctl.finish(), 0, ctl.errors)
         self.assertNoHeldCall(host)
