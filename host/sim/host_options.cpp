@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -15,7 +16,8 @@ namespace {
 constexpr std::uint64_t kLargestRate = 768000;
 constexpr std::uint64_t kLargestChannels = 8;
 constexpr std::uint64_t kLargestBits = 32;
-constexpr std::uint64_t kLargestBlockMilliseconds = 1000;
+constexpr std::uint64_t kLargestBlockMilliseconds = 10000;
+constexpr std::uint64_t kLargestId = 0xFFFFFFFFu;
 constexpr double kLongestSeconds = 86400.0;
 constexpr double kLargestGain = 10.0;
 
@@ -33,6 +35,28 @@ std::int32_t ParseModeFlag(const std::string& text) {
                              std::to_string(kHigh) + ", not '" + text + "'");
   }
   return value;
+}
+
+// AT:SECONDS, each a number from 0 to a day.
+ThreadPause ParsePause(const std::string& text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) {
+    throw std::runtime_error("--pause must be AT:SECONDS, not '" + text + "'");
+  }
+  return {tools::ParseDecimal(text.substr(0, colon), "--pause's AT", 0.0, kLongestSeconds),
+          tools::ParseDecimal(text.substr(colon + 1), "--pause's SECONDS", 0.0, kLongestSeconds)};
+}
+
+BlockFault ParseBlockFault(const std::string& text) {
+  static const std::map<std::string, BlockFault> kFaults = {{"empty", BlockFault::kEmpty},
+                                                            {"no-left", BlockFault::kNoLeft},
+                                                            {"no-right", BlockFault::kNoRight}};
+  const auto found = kFaults.find(text);
+  if (found == kFaults.end()) {
+    throw std::runtime_error("--block-fault must be empty, no-left or no-right, not '" + text +
+                             "'");
+  }
+  return found->second;
 }
 
 // The options given since the last source, checked once the source is known.
@@ -55,6 +79,14 @@ class PendingStream {
       stream_.start = tools::ParseDecimal(value, name, 0.0, kLongestSeconds);
     } else if (name == "--gain") {
       stream_.gain = tools::ParseDecimal(value, name, 0.0, kLargestGain);
+    } else if (name == "--id") {
+      stream_.id = static_cast<std::uint32_t>(tools::ParseInteger(value, name, 1, kLargestId));
+    } else if (name == "--stall-at") {
+      stream_.stallAt = tools::ParseDecimal(value, name, 0.0, kLongestSeconds);
+    } else if (name == "--pause") {
+      stream_.pause = ParsePause(value);
+    } else if (name == "--block-fault") {
+      stream_.blockFault = ParseBlockFault(value);
     } else {
       stream_.marked = true;
     }
@@ -94,8 +126,9 @@ class PendingStream {
 };
 
 bool IsStreamOption(const std::string& name) {
-  static const std::set<std::string> kNames = {"--rate",  "--channels", "--bits", "--seconds",
-                                               "--start", "--gain",     "--mark"};
+  static const std::set<std::string> kNames = {
+      "--rate", "--channels", "--bits",     "--seconds", "--start",      "--gain",
+      "--mark", "--id",       "--stall-at", "--pause",   "--block-fault"};
   return kNames.contains(name);
 }
 

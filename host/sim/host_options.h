@@ -17,6 +17,20 @@ inline constexpr std::int32_t kDefaultBits = 16;
 inline constexpr double kDefaultGeneratorSeconds = 10.0;
 inline constexpr double kDefaultGain = 0.5;
 
+// A fault in every block a stream hands, as a faulty host gives them.
+enum class BlockFault {
+  kNone,
+  kEmpty,    // each block comes after one of 0 frames
+  kNoLeft,   // no left array
+  kNoRight,  // no right array, even for two channels or more
+};
+
+// A pause of the thread that plays the stream, between two of its blocks.
+struct ThreadPause {
+  double at = 0.0;       // seconds into the stream
+  double seconds = 0.0;  // how long; the blocks due meanwhile follow at once
+};
+
 struct StreamOptions {
   std::string source;                           // as typed
   std::optional<signals::SignalChoice> signal;  // none: source is an audio file
@@ -27,6 +41,10 @@ struct StreamOptions {
   double start = 0.0;                           // seconds after the host starts
   double gain = kDefaultGain;                   // generators only
   bool marked = false;                          // carries the other plug-in's mark
+  std::optional<std::uint32_t> id;              // none: its place on the command line
+  std::optional<double> stallAt;                // seconds into the stream
+  std::optional<ThreadPause> pause;
+  BlockFault blockFault = BlockFault::kNone;
 };
 
 struct HostOptions {

@@ -62,9 +62,9 @@ void RunHost(const HostOptions& options, platform::SignalWatch& signals, EventLo
 
   std::vector<std::unique_ptr<StreamPlayback>> streams;
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    streams.push_back(std::make_unique<StreamPlayback>(static_cast<std::uint32_t>(i + 1),
-                                                       options.streams[i], std::move(sources[i]),
-                                                       options.blockMilliseconds));
+    const std::uint32_t id = options.streams[i].id.value_or(static_cast<std::uint32_t>(i + 1));
+    streams.push_back(std::make_unique<StreamPlayback>(
+        id, options.streams[i], std::move(sources[i]), options.blockMilliseconds));
   }
   StopRequest stop;
   {

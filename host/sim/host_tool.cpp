@@ -19,7 +19,7 @@ Loads a plug-in module and plays every SOURCE to it as a stream of its own,
 in real time, block by block, as an audio-stream host does.
 
   --plugin PATH       the plug-in module (default: Zel5Record beside zel5-host)
-  --block MS          block length, 1 to 1000 ms (default 10)
+  --block MS          block length, 1 to 10000 ms (default 10)
   --single-thread     all streams from one thread (default: a thread each)
   --mode FLAG         the host mode flag the plug-in reads (default 0)
   --unload-at S       S seconds after the start, unload the plug-in while
@@ -37,6 +37,16 @@ Stream options, for the next SOURCE only:
                       (default 0)
   --gain G            generators: peak level, 0 to 10 (default 0.5)
   --mark              the stream carries the mark of plug-in 0x4000000A
+
+Faults, for the next SOURCE only:
+  --id N              the stream's id, 1 to 4294967295 (default: its place
+                      on the command line); two streams may share one
+  --stall-at S        S seconds into the stream, stop handing its blocks;
+                      it is left open, never closed
+  --pause AT:S        AT seconds into the stream, its thread sleeps S
+                      seconds, then hands the blocks due meanwhile at once
+  --block-fault KIND  every block faulty: empty (each after one of 0
+                      frames), no-left or no-right (that array missing)
 
 SOURCE is sine:FREQ, sweep:F1-F2, noise, chord or melody (the signals of
 zel5-signal, the same doubles), or an audio file (WAV, FLAC, AIFF, ...).

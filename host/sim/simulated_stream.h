@@ -20,8 +20,9 @@ class SimulatedStream final : public HostStream {
   // Where the next block's channels go; right is empty for one channel.
   std::span<double> left() { return left_; }
   std::span<double> right() { return right_; }
-  // The block GetSamples hands: the first frames of left and right.
-  void SetFrames(std::uint32_t frames) { block_.count = frames; }
+  // The block GetSamples hands: the first frames of left and right, each
+  // array left out (null) when asked, as a faulty host may.
+  void SetBlock(std::uint32_t frames, bool withLeft = true, bool withRight = true);
 
   std::uint32_t GetStreamId() override { return id_; }
   std::int32_t GetMark(std::uint32_t pluginId) override;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iomanip>
 #include <sstream>
+#include <thread>
 
 #include "zel5/plugin_ids.h"
 
@@ -11,6 +12,8 @@ namespace zel5::host {
 namespace {
 
 constexpr std::int32_t kMarked = 1;
+// A buffer call that takes longer than this holds up the host's audio.
+constexpr std::chrono::seconds kSlowCall{1};
 
 std::string Seconds(double seconds) {
   std::ostringstream text;
@@ -35,14 +38,25 @@ StreamPlayback::StreamPlayback(std::uint32_t id, const StreamOptions& options,
       source_(std::move(source)),
       blockFrames_(BlockFrames(source_->format().rate, blockMilliseconds)),
       stream_(id, source_->format(), blockFrames_),
-      frames_(source_->frames()) {
+      frames_(source_->frames()),
+      blockFault_(options.blockFault) {
+  const double rate = source_->format().rate;
+  if (options.stallAt) {
+    stallFrame_ = static_cast<std::uint64_t>(std::llround(*options.stallAt * rate));
+  }
+  if (options.pause) {
+    pauseFrame_ = static_cast<std::uint64_t>(std::llround(options.pause->at * rate));
+    pauseSeconds_ = options.pause->seconds;
+  }
   if (options.marked) {
     stream_.SetMark(ZEL5_FOREIGN_MARK_PLUGIN_ID, kMarked);
   }
 }
 
 std::chrono::steady_clock::duration StreamPlayback::NextEventOffset() const {
-  const double seconds = start_ + static_cast<double>(handed_) / source_->format().rate;
+  // A stalled stream's next event is its planned end, where it is left open.
+  const std::uint64_t frame = stalled_ ? frames_ : handed_;
+  const double seconds = start_ + static_cast<double>(frame) / source_->format().rate;
   return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(seconds));
 }
@@ -57,9 +71,24 @@ void StreamPlayback::Step(LoadedPlugin& plugin, EventLog& log) {
              " bits, " + Seconds(static_cast<double>(frames_) / format.rate) +
              (marked_ ? ", marked" : ""));
   }
+  if (stalled_) {
+    finished_ = true;
+    log.Line("stream " + std::to_string(id_) + " left open after " + Played());
+    return;
+  }
   if (handed_ == frames_) {
     Close(plugin, log);
     return;
+  }
+  if (stallFrame_ && handed_ >= *stallFrame_) {
+    stalled_ = true;
+    log.Line("stream " + std::to_string(id_) + " stalled after " + Played());
+    return;
+  }
+  if (pauseFrame_ && handed_ >= *pauseFrame_) {
+    pauseFrame_.reset();
+    log.Line("stream " + std::to_string(id_) + " thread pausing for " + Seconds(pauseSeconds_));
+    std::this_thread::sleep_for(std::chrono::duration<double>(pauseSeconds_));
   }
   const auto wanted =
       static_cast<std::size_t>(std::min<std::uint64_t>(blockFrames_, frames_ - handed_));
@@ -69,10 +98,31 @@ void StreamPlayback::Step(LoadedPlugin& plugin, EventLog& log) {
     frames_ = handed_ + got;
   }
   if (got > 0) {
-    stream_.SetFrames(static_cast<std::uint32_t>(got));
-    plugin.ProcessBuffer(stream_);
+    Hand(plugin, log, static_cast<std::uint32_t>(got));
     handed_ += got;
   }
+}
+
+void StreamPlayback::Hand(LoadedPlugin& plugin, EventLog& log, std::uint32_t frames) {
+  if (blockFault_ == BlockFault::kEmpty) {
+    stream_.SetBlock(0);
+    ProcessTimed(plugin, log);
+  }
+  stream_.SetBlock(frames, blockFault_ != BlockFault::kNoLeft, blockFault_ != BlockFault::kNoRight);
+  ProcessTimed(plugin, log);
+}
+
+void StreamPlayback::ProcessTimed(LoadedPlugin& plugin, EventLog& log) {
+  const auto began = std::chrono::steady_clock::now();
+  plugin.ProcessBuffer(stream_);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+  if (took > kSlowCall) {
+    log.Line("stream " + std::to_string(id_) + " buffer call held for " + Seconds(took.count()));
+  }
+}
+
+std::string StreamPlayback::Played() const {
+  return Seconds(static_cast<double>(handed_) / source_->format().rate);
 }
 
 void StreamPlayback::Stop(LoadedPlugin& plugin, EventLog& log, StopKind kind) {
@@ -80,8 +130,7 @@ void StreamPlayback::Stop(LoadedPlugin& plugin, EventLog& log, StopKind kind) {
     if (kind == StopKind::CloseStreams) {
       Close(plugin, log);
     } else {
-      log.Line("stream " + std::to_string(id_) + " left open after " +
-               Seconds(static_cast<double>(handed_) / source_->format().rate));
+      log.Line("stream " + std::to_string(id_) + " left open after " + Played());
     }
   }
   finished_ = true;
@@ -90,8 +139,7 @@ void StreamPlayback::Stop(LoadedPlugin& plugin, EventLog& log, StopKind kind) {
 void StreamPlayback::Close(LoadedPlugin& plugin, EventLog& log) {
   plugin.StreamClosed(stream_);
   finished_ = true;
-  log.Line("stream " + std::to_string(id_) + " closed after " +
-           Seconds(static_cast<double>(handed_) / source_->format().rate));
+  log.Line("stream " + std::to_string(id_) + " closed after " + Played());
 }
 
 }  // namespace zel5::host

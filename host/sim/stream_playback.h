@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "sim/event_log.h"
@@ -40,6 +41,12 @@ class StreamPlayback {
 
  private:
   void Close(LoadedPlugin& plugin, EventLog& log);
+  // Hands the block just read, with the stream's fault.
+  void Hand(LoadedPlugin& plugin, EventLog& log, std::uint32_t frames);
+  // One buffer call; one that holds the thread too long is logged.
+  void ProcessTimed(LoadedPlugin& plugin, EventLog& log);
+  // Seconds of the stream handed so far, as the log says them.
+  std::string Played() const;
 
   std::uint32_t id_;
   std::string sourceText_;
@@ -50,6 +57,11 @@ class StreamPlayback {
   SimulatedStream stream_;
   std::uint64_t frames_;  // less than planned when a file ends early
   std::uint64_t handed_ = 0;
+  BlockFault blockFault_;
+  std::optional<std::uint64_t> stallFrame_;  // where it stops handing blocks
+  bool stalled_ = false;
+  std::optional<std::uint64_t> pauseFrame_;  // where its thread pauses
+  double pauseSeconds_ = 0.0;
   bool open_ = false;
   bool finished_ = false;
 };

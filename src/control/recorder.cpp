@@ -149,19 +149,33 @@ void ControllerLink::Pump() {
   if (!link_.connected || copy_.state != ZEL5_STATE_RECORDING || link_.mixer == nullptr) {
     return;
   }
-  std::uint32_t bytes = 0;
-  const std::int16_t* block = link_.mixer->Mix(bytes);
-  if (block == nullptr || bytes == 0) {
-    return;
-  }
+  // A host whose blocks are longer than a second, or that hands a burst of
+  // late blocks, leaves more in the rings than one mix takes: mix again
+  // while a whole second comes out, or the rings would overrun.
+  const std::uint32_t second = link_.mixer->GetMixFormat().nAvgBytesPerSec;
+  std::uint32_t bytes = second;
+  bool wrote = false;
   // The link ends after the catch: ending it unloads the encoder's library,
   // which may hold the destructor that the end of the catch calls on the
   // thrown object (on Windows each module has a runtime of its own).
   bool written = true;
-  try {
-    link_.encoder->WriteBlock(block, bytes);
-  } catch (...) {
-    written = false;
+  for (int round = 0; round < kLargestDrain && bytes == second; ++round) {
+    const std::int16_t* block = link_.mixer->Mix(bytes);
+    if (block == nullptr || bytes == 0) {
+      break;
+    }
+    try {
+      link_.encoder->WriteBlock(block, bytes);
+    } catch (...) {
+      written = false;
+    }
+    if (!written) {
+      break;
+    }
+    wrote = true;
+  }
+  if (written && !wrote) {
+    return;
   }
   if (!written || !ReadCounters()) {
     Disconnect();

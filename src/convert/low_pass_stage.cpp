@@ -1,8 +1,10 @@
 #include "convert/low_pass_stage.h"
 
 #include <cmath>
+#include <new>
 
 #include "convert/design_tangent.h"
+#include "iir/nsp_error.h"
 
 namespace zel5 {
 namespace {
@@ -39,6 +41,19 @@ void LowPassStage::SetFormat(const WAVEFORMATEX* format) {
   }
   nspdIirInit(1, coefficients_.data(), 2, &leftState_);
   nspdIirInit(1, coefficients_.data(), 2, &rightState_);
+  // Reached only under a handler that returns, as the plug-in module keeps:
+  // a state without memory fails the stage as any allocation would.
+  if (leftState_.initMark != kIirInitMark || rightState_.initMark != kIirInitMark) {
+    for (IirState* state : {&leftState_, &rightState_}) {
+      if (state->initMark == kIirInitMark) {
+        nspIirFree(state);
+      }
+      state->initMark = 0;
+    }
+    // The status sticks, and would fail every later design with it.
+    nspWriteStatus(kNspStsOk);
+    throw std::bad_alloc();
+  }
 }
 
 int LowPassStage::Filter(SampleBlock block) {

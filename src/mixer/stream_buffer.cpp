@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace zel5 {
 namespace {
+
+// The largest ring a long block may grow to; past it the oldest audio goes.
+constexpr std::uint64_t kLargestRing = std::uint64_t{1} << 30;
 
 std::int16_t LittleEndianSample(const std::uint8_t* bytes) {
   return static_cast<std::int16_t>(bytes[0] | bytes[1] << 8);
@@ -20,7 +24,8 @@ StreamBuffer::StreamBuffer(HostStream& stream, const WAVEFORMATEX& mixFormat)
     : converter_(MakeFormatConverter()),
       ringSize_(2u * mixFormat.nSamplesPerSec * mixFormat.nBlockAlign),
       ring_(std::make_unique_for_overwrite<std::uint8_t[]>(ringSize_)),
-      mixFrameSize_(mixFormat.nBlockAlign) {
+      mixFrameSize_(mixFormat.nBlockAlign),
+      mixSecondSize_(mixFormat.nSamplesPerSec * mixFormat.nBlockAlign) {
   if (!converter_) {
     throw std::bad_alloc();
   }
@@ -47,7 +52,11 @@ void StreamBuffer::Write(HostStream& stream) {
     return;
   }
   // A block longer than the one second the scratch array holds goes through
-  // in pieces of one second, so none of it is lost.
+  // in pieces of one second, so none of it is lost, into a ring that has
+  // room for all of them.
+  if (block->count > pieceFrames) {
+    MakeRoomFor(block->count);
+  }
   for (std::uint32_t done = 0; done < block->count;) {
     const std::uint32_t frames = std::min(pieceFrames, block->count - done);
     const SampleBlock piece{frames, block->left + done,
@@ -83,6 +92,30 @@ void StreamBuffer::Append(const std::uint8_t* bytes, std::uint32_t count) {
     readPosition_ =
         static_cast<std::uint32_t>((std::uint64_t{writePosition_} + mixFrameSize_) % ringSize_);
   }
+}
+
+void StreamBuffer::MakeRoomFor(std::uint32_t frames) {
+  if (mixFrameSize_ == 0) {
+    return;
+  }
+  const std::uint64_t rate = inputByteLimit_ / inputFrameSize_;
+  const std::uint64_t mixRate = mixSecondSize_ / mixFrameSize_;
+  // The resampler may give one frame more than the ratio in each piece.
+  const std::uint64_t pieces = frames / rate + 1;
+  const std::uint64_t converted = (frames * mixRate + rate - 1) / rate + pieces;
+  const std::uint64_t held = Available();
+  const std::uint64_t wanted = held + converted * mixFrameSize_ + mixSecondSize_;
+  if (wanted <= ringSize_ || wanted > kLargestRing) {
+    return;
+  }
+  auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(wanted);
+  const std::uint64_t toEnd = std::min<std::uint64_t>(held, ringSize_ - readPosition_);
+  std::memcpy(grown.get(), ring_.get() + readPosition_, toEnd);
+  std::memcpy(grown.get() + toEnd, ring_.get(), held - toEnd);
+  ring_ = std::move(grown);
+  ringSize_ = static_cast<std::uint32_t>(wanted);
+  readPosition_ = 0;
+  writePosition_ = static_cast<std::uint32_t>(held);
 }
 
 std::uint32_t StreamBuffer::Available() const {

@@ -29,7 +29,8 @@ class StreamBuffer final {
   // consumes them.
   void MixInto(std::int32_t* sums, std::uint32_t byteCount);
 
-  // Two seconds of the mix format.
+  // Two seconds of the mix format; more once a block longer than a second
+  // needed the room.
   std::uint32_t RingSize() const { return ringSize_; }
   // One second of the stream's own format: the most one conversion takes.
   std::uint32_t InputByteLimit() const { return inputByteLimit_; }
@@ -38,6 +39,9 @@ class StreamBuffer final {
 
  private:
   void Append(const std::uint8_t* bytes, std::uint32_t count);
+  // Grows the ring, keeping its audio, so that a block of this many frames
+  // fits whole beside it with a second to spare. Throws std::bad_alloc.
+  void MakeRoomFor(std::uint32_t frames);
 
   FormatConverterPtr converter_;
   std::uint32_t ringSize_;
@@ -45,6 +49,7 @@ class StreamBuffer final {
   std::uint32_t readPosition_ = 0;
   std::uint32_t writePosition_ = 0;
   std::uint32_t mixFrameSize_;
+  std::uint32_t mixSecondSize_;
   std::uint32_t inputFrameSize_ = 0;
   std::uint32_t inputByteLimit_ = 0;
   std::uint32_t scratchSize_ = 0;

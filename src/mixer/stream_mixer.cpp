@@ -26,14 +26,27 @@ std::uint32_t StreamMixer::RingCount() const {
   return static_cast<std::uint32_t>(streams_.size() + closing_.size());
 }
 
+std::uint32_t StreamMixer::LargestBacklog() const {
+  platform::ScopedLock hold(lock_);
+  std::uint32_t largest = 0;
+  for (const auto& [id, ring] : streams_) {
+    largest = std::max(largest, ring->Available());
+  }
+  for (const auto& [id, ring] : closing_) {
+    largest = std::max(largest, ring->Available());
+  }
+  return largest;
+}
+
 void StreamMixer::AddStreamData(HostStream& stream) {
   platform::ScopedLock hold(lock_);
-  const std::uint32_t id = stream.GetStreamId();
-  auto found = streams_.find(id);
+  const StreamKey key{stream.GetStreamId(), stream.GetSampleRate(), stream.GetChannels(),
+                      stream.GetBitsPerSample()};
+  auto found = streams_.find(key);
   if (found == streams_.end()) {
     // The buffer is made before the entry, so no entry is ever without one.
     auto buffer = std::make_unique<StreamBuffer>(stream, mixFormat_);
-    found = streams_.emplace(id, std::move(buffer)).first;
+    found = streams_.emplace(key, std::move(buffer)).first;
   }
   found->second->Write(stream);
 }
@@ -42,13 +55,14 @@ void StreamMixer::AddStreamData(HostStream& stream) {
 // the host may reuse the id at once, and is read until it is empty.
 void StreamMixer::RemoveStream(HostStream& stream) {
   platform::ScopedLock hold(lock_);
-  const auto found = streams_.find(stream.GetStreamId());
-  if (found == streams_.end()) {
-    return;
-  }
-  auto entry = streams_.extract(found);
-  if (entry.mapped()->Available() != 0) {
-    closing_.insert(std::move(entry));
+  const std::uint32_t id = stream.GetStreamId();
+  auto entry = streams_.lower_bound(StreamKey{id, 0, std::numeric_limits<std::int32_t>::min(),
+                                              std::numeric_limits<std::int32_t>::min()});
+  while (entry != streams_.end() && entry->first.id == id) {
+    auto node = streams_.extract(entry++);
+    if (node.mapped()->Available() != 0) {
+      closing_.insert(std::move(node));
+    }
   }
 }
 

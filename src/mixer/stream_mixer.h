@@ -2,6 +2,7 @@
 // summed into blocks of 16-bit PCM for the encoder.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,6 +14,17 @@
 namespace zel5 {
 
 class StreamBuffer;
+
+// What a ring is found by: the stream's id and the format its ring converts
+// from. A host that gives an id to a stream of another format, without
+// closing the first, gets a ring for each.
+struct StreamKey {
+  std::uint32_t id;
+  std::uint32_t rate;
+  std::int32_t channels;
+  std::int32_t bits;
+  auto operator<=>(const StreamKey&) const = default;
+};
 
 class StreamMixer final {
  public:
@@ -30,10 +42,13 @@ class StreamMixer final {
   // Rings that Mix still reads: open streams' and removed streams' with
   // unread audio.
   std::uint32_t RingCount() const;
+  // The most unread audio any ring holds, in bytes of the mix format.
+  std::uint32_t LargestBacklog() const;
   // Converts the stream's current block into its ring, made on its first
   // data. A failed allocation (std::bad_alloc) leaves the mixer unchanged.
   void AddStreamData(HostStream& stream);
-  // Closes the stream's entry; an unknown id changes nothing.
+  // Closes every entry of the stream's id, whatever its format; an unknown id
+  // changes nothing.
   void RemoveStream(HostStream& stream);
   // The next mixed block and its byte count, or null and 0 when no ring has
   // audio. The block is valid until the next Mix; one caller at a time.
@@ -42,8 +57,8 @@ class StreamMixer final {
  private:
   mutable platform::Lock lock_;
   const WAVEFORMATEX mixFormat_;
-  std::map<std::uint32_t, std::unique_ptr<StreamBuffer>> streams_;
-  std::multimap<std::uint32_t, std::unique_ptr<StreamBuffer>> closing_;
+  std::map<StreamKey, std::unique_ptr<StreamBuffer>> streams_;
+  std::multimap<StreamKey, std::unique_ptr<StreamBuffer>> closing_;
   const std::uint32_t mixBufferSize_;
   std::unique_ptr<std::int16_t[]> mixBuffer_;
   std::unique_ptr<std::int32_t[]> sums_;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "control/controller_link.h"
+#include "iir/nsp_error.h"
 #include "platform/clock.h"
 #include "platform/module_entry.h"
 #include "plugin/plugin_module.h"
@@ -20,6 +21,10 @@ constinit zel5::PluginModule* module = nullptr;
 namespace zel5::platform {
 
 void OnModuleAttach() {
+  // The IIR routines' default mode ends the process on any report, and a
+  // filter state without memory would end the host's with it. Reporting
+  // lets the converter fail that stream's ring as any allocation does.
+  nspSetErrorMode(1);
   module = new PluginModule(ModuleDependencies{
       .getConfiguration = [] { return GetConfiguration(); },
       .tickCount = [] { return TickCount(); },

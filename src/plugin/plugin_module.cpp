@@ -1,5 +1,6 @@
 #include "plugin/plugin_module.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -56,23 +57,58 @@ void PluginModule::ProcessBuffer(HostStream& stream) {
     return;
   }
   TryLockGuard linkSteps(linkLock_);
-  if (linkSteps.owns()) {
-    link_->Connect(stream);
+  // Nothing the plug-in meets (no memory for a ring, a text that does not
+  // fit) may unwind into the host's thread: the buffer is lost instead.
+  try {
+    FeedAndService(stream, linkSteps.owns());
+  } catch (...) {
+    if (linkSteps.owns()) {
+      RefreshFeed();
+    }
+  }
+}
+
+void PluginModule::FeedAndService(HostStream& stream, bool ownsLinkSteps) {
+  if (ownsLinkSteps) {
+    Connect(stream);
     RefreshFeed();
   }
-  if (const std::shared_ptr<StreamMixer> mixer = Feed()) {
+  const std::shared_ptr<StreamMixer> mixer = Feed();
+  if (mixer) {
     mixer->AddStreamData(stream);
   }
-  if (!linkSteps.owns()) {
+  if (!ownsLinkSteps) {
     return;
   }
+  // A host that hands a burst of late blocks, or blocks of more than a
+  // second, fills a ring faster than the clock asks for a pump.
+  const bool behind = mixer && mixer->LargestBacklog() > mixer->GetMixFormat().nAvgBytesPerSec;
   // Unsigned difference: right across the counter's wrap. Strictly more
   // than the interval, so at exactly 500 ms nothing happens.
-  if (dependencies_.tickCount() - lastPumpTime_ > kPumpIntervalMs) {
+  if (behind || dependencies_.tickCount() - lastPumpTime_ > kPumpIntervalMs) {
     link_->Pump();
     lastPumpTime_ = dependencies_.tickCount();
     RefreshFeed();
   }
+}
+
+void PluginModule::Connect(HostStream& stream) {
+  const std::uint32_t began = dependencies_.tickCount();
+  if (connectBackoffMs_ != 0 && began - lastSlowConnect_ < connectBackoffMs_) {
+    return;
+  }
+  link_->Connect(stream);
+  const std::uint32_t ended = dependencies_.tickCount();
+  if (link_->IsConnected() || ended - began < kSlowConnectMs) {
+    connectBackoffMs_ = 0;
+    return;
+  }
+  // A controller that lets its messages time out would hold up a buffer
+  // call on every attempt: wait longer after each slow failure.
+  connectBackoffMs_ =
+      std::min(connectBackoffMs_ == 0 ? kFirstConnectBackoffMs : 2 * connectBackoffMs_,
+               kLongestConnectBackoffMs);
+  lastSlowConnect_ = ended;
 }
 
 void PluginModule::OnStreamClosed(HostStream& stream) {

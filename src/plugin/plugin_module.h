@@ -25,6 +25,11 @@
 namespace zel5 {
 
 inline constexpr std::uint32_t kPumpIntervalMs = 500;
+// A connect attempt that fails after this long waited for a message to time
+// out; the attempts after it back off, from the first to the longest pause.
+inline constexpr std::uint32_t kSlowConnectMs = 250;
+inline constexpr std::uint32_t kFirstConnectBackoffMs = 1000;
+inline constexpr std::uint32_t kLongestConnectBackoffMs = 16000;
 inline constexpr std::uint32_t kFlagsInHostMode = 0xF8000000u;
 inline constexpr std::uint32_t kFlagsOtherwise = 0x04000000u;
 
@@ -56,6 +61,11 @@ class PluginModule {
   void OnStreamClosed(HostStream& stream);
 
  private:
+  // A buffer's work: the link steps when this call holds linkLock_, then the
+  // feed and the pump. May throw; ProcessBuffer keeps that from the host.
+  void FeedAndService(HostStream& stream, bool ownsLinkSteps);
+  // Connects unless a slow failed attempt asks to wait. Holds linkLock_.
+  void Connect(HostStream& stream);
   // Stops a running recording or closes an idle link. Holds linkLock_.
   void Shutdown();
   // Publishes the mixer that buffer calls feed: the link's while recording.
@@ -67,6 +77,8 @@ class PluginModule {
   platform::Lock linkLock_;
   std::unique_ptr<RecorderLink> link_;
   std::uint32_t lastPumpTime_ = 0;
+  std::uint32_t connectBackoffMs_ = 0;  // 0: the next attempt may go at once
+  std::uint32_t lastSlowConnect_ = 0;
   platform::Lock feedLock_;
   std::shared_ptr<StreamMixer> feed_;
   std::unique_ptr<RecordFilter> filter_;

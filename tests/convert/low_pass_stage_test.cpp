@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "support/counting_heap.h"
@@ -137,6 +138,34 @@ TEST_F(LowPassFiltering, OddSplitsContinueTheSignalToRounding) {
     EXPECT_NEAR(pieces[i], expected[i], 1e-14) << i;
   }
 }
+
+// Under a handler that returns, as in the plug-in module, a state that
+// cannot be allocated is an allocation failure of the stage: it throws, and
+// leaves nothing allocated and nothing for its destructor to refuse.
+class LowPassOutOfMemory : public RaiseRecorder, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LowPassOutOfMemory, ThrowsAndKeepsNothing) {
+  CountingHeap heap(GetParam());
+  const WAVEFORMATEX format = Pcm(8000, 2);
+  {
+    LowPassStage stage;
+    stage.SetCutoff(1000);
+    EXPECT_THROW(stage.SetFormat(&format), std::bad_alloc);
+  }
+  EXPECT_EQ(heap.outstanding(), 0);
+  ASSERT_FALSE(raised().empty());
+  EXPECT_EQ(raised().front().status, kNspStsNoMem);
+  for (const test::RaisedError& error : raised()) {
+    EXPECT_NE(error.status, kNspStsBadArg) << error.function << ": " << error.context.value_or("");
+  }
+  LowPassStage next;
+  next.SetCutoff(1000);
+  EXPECT_NO_THROW(next.SetFormat(&format)) << "the failure stayed in the status";
+}
+
+// Requests 1 and 2 are the left state's taps and delay line, 3 and 4 the
+// right's.
+INSTANTIATE_TEST_SUITE_P(EachRequest, LowPassOutOfMemory, ::testing::Values(1, 2, 3, 4));
 
 TEST(LowPassLifetime, AStageNeverDesignedCallsNoIirFunction) {
   CountingHeap heap;

@@ -55,10 +55,25 @@ INSTANTIATE_TEST_SUITE_P(
                 "--block needs a value\n"},
         Refusal{"block_zero",
                 {"--block", "0", "noise"},
-                "--block must be a whole number from 1 to 1000, not '0'\n"},
+                "--block must be a whole number from 1 to 10000, not '0'\n"},
         Refusal{"block_too_long",
-                {"--block", "1001", "noise"},
-                "--block must be a whole number from 1 to 1000, not '1001'\n"},
+                {"--block", "10001", "noise"},
+                "--block must be a whole number from 1 to 10000, not '10001'\n"},
+        Refusal{"id_zero",
+                {"--id", "0", "noise"},
+                "--id must be a whole number from 1 to 4294967295, not '0'\n"},
+        Refusal{"stall_negative",
+                {"--stall-at", "-1", "noise"},
+                "--stall-at must be a number from 0 to 86400, not '-1'\n"},
+        Refusal{"pause_without_length",
+                {"--pause", "2", "noise"},
+                "--pause must be AT:SECONDS, not '2'\n"},
+        Refusal{"pause_length_not_a_number",
+                {"--pause", "2:x", "noise"},
+                "--pause's SECONDS must be a number from 0 to 86400, not 'x'\n"},
+        Refusal{"block_fault_unknown",
+                {"--block-fault", "short", "noise"},
+                "--block-fault must be empty, no-left or no-right, not 'short'\n"},
         Refusal{"global_twice",
                 {"--block", "5", "noise", "--block", "5", "chord"},
                 "--block given twice\n"},
@@ -154,6 +169,26 @@ TEST(HostOptions, StreamOptionsApplyToTheNextSourceOnlyGlobalOnesAnywhere) {
   EXPECT_EQ(options.plugin, "probe.so");
   EXPECT_EQ(options.blockMilliseconds, 20u);
   EXPECT_EQ(options.unloadAt, 1.5);
+}
+
+TEST(HostOptions, FaultOptionsApplyToTheNextSourceOnly) {
+  const HostOptions options =
+      ParseHostOptions({"--id", "7", "--stall-at", "1.5", "--pause", "2:3.5", "--block-fault",
+                        "no-right", "noise", "--block-fault", "empty", "chord", "melody"});
+  ASSERT_EQ(options.streams.size(), 3u);
+  const StreamOptions& first = options.streams[0];
+  EXPECT_EQ(first.id, 7u);
+  EXPECT_EQ(first.stallAt, 1.5);
+  ASSERT_TRUE(first.pause.has_value());
+  EXPECT_EQ(first.pause->at, 2.0);
+  EXPECT_EQ(first.pause->seconds, 3.5);
+  EXPECT_EQ(first.blockFault, BlockFault::kNoRight);
+  EXPECT_EQ(options.streams[1].blockFault, BlockFault::kEmpty);
+  const StreamOptions& last = options.streams[2];
+  EXPECT_FALSE(last.id.has_value());
+  EXPECT_FALSE(last.stallAt.has_value());
+  EXPECT_FALSE(last.pause.has_value());
+  EXPECT_EQ(last.blockFault, BlockFault::kNone);
 }
 
 TEST(HostOptions, DefaultsWithoutOptions) {

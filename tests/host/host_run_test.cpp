@@ -320,6 +320,41 @@ TEST_F(HostRun, UnloadAtTakesThePluginOutWithoutClosingTheStreamsThatPlay) {
   EXPECT_EQ(events.back(), "unload");
 }
 
+TEST_F(HostRun, FaultOptionsReachThePluginAsGiven) {
+  // 309 frames a block at 44100 Hz and 7 ms.
+  const HostResult result = Run({"--block",  "7",         "--id", "9",     "--block-fault",
+                                 "empty",    "--seconds", "0.05", "noise", "--block-fault",
+                                 "no-left",  "--seconds", "0.05", "noise", "--block-fault",
+                                 "no-right", "--seconds", "0.05", "noise", "--stall-at",
+                                 "0.02",     "--seconds", "0.1",  "noise", "--pause",
+                                 "0.02:0.2", "--seconds", "0.05", "noise"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const ProbeLog log = Log();
+  const std::vector<ProbeBuffer> empty = log.BuffersOf(9);
+  ASSERT_EQ(empty.size(), 16u) << "8 blocks, each after one of 0 frames";
+  for (std::size_t i = 0; i < empty.size(); ++i) {
+    EXPECT_EQ(empty[i].frames == 0, i % 2 == 0) << i;
+  }
+  for (const ProbeBuffer& buffer : log.BuffersOf(2)) {
+    EXPECT_TRUE(buffer.left.empty());
+    EXPECT_EQ(buffer.right.size(), buffer.frames);
+  }
+  for (const ProbeBuffer& buffer : log.BuffersOf(3)) {
+    EXPECT_EQ(buffer.left.size(), buffer.frames);
+    EXPECT_TRUE(buffer.right.empty());
+  }
+  EXPECT_EQ(log.BuffersOf(4).size(), 3u) << "stalled after the block that reaches 0.02 s";
+  EXPECT_THAT(result.lines, ::testing::Contains("zel5-host: stream 4 stalled after 0.021 s"));
+  EXPECT_THAT(result.lines, ::testing::Contains("zel5-host: stream 4 left open after 0.021 s"));
+  EXPECT_THAT(log.Events(), ::testing::Not(::testing::Contains("closed 4")));
+  EXPECT_THAT(result.lines, ::testing::Contains("zel5-host: stream 5 thread pausing for 0.200 s"));
+  EXPECT_EQ(
+      log.Channel(5, false),
+      Signal({"--rate", "44100", "--seconds", "0.05", "--signal", "noise", "--gain", "0.5"}, 2, 0))
+      << "every block after the pause";
+  ExpectOrderlyEnd(log, {9, 2, 3, 5});
+}
+
 TEST_F(HostRun, DefaultPluginIsTheRecordModuleBesideTheProgram) {
   const HostResult result = RunHost({"--seconds", "0.02", "noise"}, scratch_.Path("err.txt"));
   ASSERT_EQ(result.status, 0) << result.err;

@@ -92,7 +92,9 @@ class Probe final : public zel5::FilterInterface, public zel5::StreamProcessor {
         " " + std::to_string(stream->GetBitsPerSample()) + " " + std::to_string(block->count) +
         " " + std::to_string(stream->GetMark(ZEL5_FOREIGN_MARK_PLUGIN_ID)) + " " +
         std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id()));
-    line += " L" + Samples(block->left, block->count);
+    if (block->left != nullptr) {
+      line += " L" + Samples(block->left, block->count);
+    }
     if (block->right != nullptr) {
       line += " R" + Samples(block->right, block->count);
     }

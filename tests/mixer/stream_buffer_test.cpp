@@ -248,7 +248,13 @@ INSTANTIATE_TEST_SUITE_P(
         LongBlock{"Mono22050UnderStereo44100", {22050, 1, 16}, kStereo44100, {22050, 11025}},
         LongBlock{"Stereo8Bit11025UnderStereo44100", {11025, 2, 8}, kStereo44100, {11025, 5000}},
         LongBlock{"Mono8000", {8000, 1, 16}, Pcm(8000, 1), {8000, 4000}},
-        LongBlock{"Stereo24Bit44100", {44100, 2, 24}, kStereo44100, {44100, 22050}}),
+        LongBlock{"Stereo24Bit44100", {44100, 2, 24}, kStereo44100, {44100, 22050}},
+        // Longer than the two seconds the ring starts with: it grows.
+        LongBlock{"ThreeSeconds", {44100, 2, 16}, kStereo44100, {44100, 44100, 44100}},
+        LongBlock{"FiveSecondsMono22050UnderStereo44100",
+                  {22050, 1, 16},
+                  kStereo44100,
+                  {22050, 22050, 22050, 22050, 22050}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OverrunCase {

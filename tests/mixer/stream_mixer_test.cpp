@@ -226,6 +226,21 @@ TEST_F(TwoStreams, AReusedIdGetsAFreshRingAndBothAreMixed) {
   EXPECT_EQ(mixer_.RingCount(), 1u);
 }
 
+TEST_F(TwoStreams, OneIdInTwoFormatsGetsARingForEachAndTheCloseEndsBoth) {
+  // The same id, mono at half the rate: its own ring converts it from its
+  // first sample, and the other format's audio is not run through it.
+  FakeHostStream other(first_.GetStreamId(), 22050, 1);
+  const Signal mono{quiet_.left, {}};
+  Feed(mixer_, first_, Slice(loud_, 0, 1500));
+  Feed(mixer_, other, mono);
+  EXPECT_EQ(mixer_.StreamCount(), 2u);
+  const std::vector<std::int16_t> monoConverted = Converted(Pcm(22050, 1), kStereo44100, {mono});
+  EXPECT_THAT(Take(mixer_), ElementsAreArray(Summed(Part(loudConverted_, 0, monoConverted.size()),
+                                                    monoConverted)));
+  mixer_.RemoveStream(first_);
+  EXPECT_EQ(mixer_.StreamCount(), 0u);
+}
+
 TEST_F(TwoStreams, RemovingAnUnknownIdChangesNothing) {
   Feed(mixer_, first_, loud_);
   FakeHostStream stranger(99, 44100, 2);

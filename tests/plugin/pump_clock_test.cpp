@@ -1,6 +1,6 @@
 // When buffer calls service the controller: strictly more than 500 ms of
 // tick count after the last pump, across the counter's wrap, never for a
-// stream that another plug-in marked.
+// stream that another plug-in marked; at once when a ring falls behind.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -38,6 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
         ClockCase{"FirstBufferAtExactlyTheInterval", {500, 501}, {0, 1}},
         ClockCase{"IntervalCountsFromTheLastPump", {600, 1100, 1101, 1601, 1602}, {1, 1, 2, 2, 3}},
         ClockCase{"AcrossTheWrap", {0xFFFFFF00u, 0x000000F4u, 0x000000F5u}, {1, 1, 2}},
+        // A clock set back reads as a long time since the last pump: one
+        // pump at once, then the interval counts from there.
+        ClockCase{"AClockSetBack", {5000, 1000, 1500, 1501}, {1, 2, 2, 3}},
         ClockCase{"ClockStandingStill", {9000, 9000, 9000}, {1, 1, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -77,6 +80,20 @@ TEST_F(ForeignMark, AMarkedStreamNeitherConnectsNorPumpsNorFeeds) {
   module_->ProcessBuffer(plain);
   module_->ProcessBuffer(marked);
   EXPECT_EQ(link_->Mixer()->StreamCount(), 1u) << "only the unmarked stream is mixed";
+}
+
+// A burst of late blocks or one long block must not wait for the clock.
+class PumpClockBacklog : public ModuleFixture {};
+
+TEST_F(PumpClockBacklog, ARingHoldingMoreThanASecondIsServicedBeforeTheInterval) {
+  Attach();
+  FakeHostStream stream(1, 44100, 2);
+  stream.SetBlock(std::vector<double>(441, 0.1), std::vector<double>(441, 0.1));
+  module_->ProcessBuffer(stream);
+  EXPECT_EQ(log_->pumps, 0);
+  stream.SetBlock(std::vector<double>(44100, 0.1), std::vector<double>(44100, 0.1));
+  module_->ProcessBuffer(stream);
+  EXPECT_EQ(log_->pumps, 1) << "one second and a block in the ring";
 }
 
 }  // namespace

@@ -14,13 +14,14 @@ PATIENCE = 30.0
 
 
 class Program:
-    """command is the whole command line, the program first."""
+    """command is the whole command line, the program first; popen goes to
+    subprocess.Popen as it is."""
 
-    def __init__(self, name, command, env):
+    def __init__(self, name, command, env, **popen):
         self.name = name
         self.process = subprocess.Popen(
             command, env=env, stdin=subprocess.DEVNULL,
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **popen)
         self.lines = queue.Queue()
         self.seen = []
         self.errors = []
