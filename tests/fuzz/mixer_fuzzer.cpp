@@ -37,6 +37,9 @@ constexpr std::uint32_t kLargestMixSecond = 1 << 20;
 // Likewise for one converted second of a stream, which a stream of a rate
 // far above the mix's can make a gigabyte.
 constexpr std::uint32_t kLargestScratch = 16 << 20;
+// A block of kLargestBlock frames at 1 Hz is that many seconds, mixed a
+// second at a time, with the rings' two seconds besides.
+constexpr int kMostDrainRounds = 4 * kLargestBlock;
 
 std::int32_t PickStreamChannels(FuzzedDataProvider& data) {
   static constexpr std::array<std::int32_t, 6> kChannels{1, 2, 6, 0, -1, 65537};
@@ -121,9 +124,11 @@ class Harness {
     ZEL5_FUZZ_CHECK(mixer_.RingCount() == model_.QueueCount());
   }
 
-  // Mixes until the rings are empty: all that went in comes out.
+  // Mixes until the rings are empty: all that went in comes out. A ring
+  // grown for a long block of a slow stream holds minutes, a second a mix;
+  // the bound only guards against a mixer that never empties.
   void Drain() {
-    for (int round = 0; round < 64 && Mix(); ++round) {
+    for (int round = 0; round < kMostDrainRounds && Mix(); ++round) {
     }
     for (std::uint32_t slot = 0; slot < kSlots; ++slot) {
       if (open_[slot]) {

@@ -19,6 +19,7 @@ MixerModel::Queue MixerModel::MakeQueue(HostStream& stream) const {
   if (queue.converter->Init(&input, secondBytes, &mixFormat_, &queue.scratchSize) == S_OK) {
     queue.pieceFrames = secondBytes / frameBytes;
   }
+  queue.ringSize = RingSize();
 
   return queue;
 }
@@ -35,6 +36,9 @@ void MixerModel::Write(HostStream& stream) {
   if (block == nullptr || block->left == nullptr || queue.pieceFrames == 0) {
     return;
   }
+  if (block->count > queue.pieceFrames) {
+    MakeRoomFor(queue, block->count);
+  }
   for (std::uint32_t done = 0; done < block->count;) {
     const std::uint32_t frames = std::min(queue.pieceFrames, block->count - done);
     const SampleBlock piece{frames, block->left + done,
@@ -46,16 +50,33 @@ void MixerModel::Write(HostStream& stream) {
   }
 }
 
-void MixerModel::Append(Queue& queue, const std::uint8_t* bytes, std::uint32_t count) const {
-  if (count == 0 || RingSize() == 0) {
+// A block longer than a second makes the ring room for all of it, with a
+// second to spare, up to a gibibyte.
+void MixerModel::MakeRoomFor(Queue& queue, std::uint32_t frames) const {
+  if (mixFormat_.nBlockAlign == 0) {
     return;
   }
-  const bool overrun = std::uint64_t{queue.samples.size()} * 2 + count >= RingSize();
+  const std::uint64_t rate = queue.pieceFrames;
+  const std::uint64_t mixRate = mixFormat_.nSamplesPerSec;
+  const std::uint64_t converted = (frames * mixRate + rate - 1) / rate + frames / rate + 1;
+  const std::uint64_t wanted = std::uint64_t{queue.samples.size()} * 2 +
+                               converted * mixFormat_.nBlockAlign +
+                               std::uint64_t{mixFormat_.nSamplesPerSec} * mixFormat_.nBlockAlign;
+  if (wanted > queue.ringSize && wanted <= (std::uint64_t{1} << 30)) {
+    queue.ringSize = wanted;
+  }
+}
+
+void MixerModel::Append(Queue& queue, const std::uint8_t* bytes, std::uint32_t count) const {
+  if (count == 0 || queue.ringSize == 0) {
+    return;
+  }
+  const bool overrun = std::uint64_t{queue.samples.size()} * 2 + count >= queue.ringSize;
   for (std::uint32_t i = 0; i + 1 < count; i += 2) {
     queue.samples.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8));
   }
   if (overrun) {
-    const std::size_t keep = MostHeld() / 2;
+    const std::size_t keep = (queue.ringSize - mixFormat_.nBlockAlign) / 2;
     queue.samples.erase(
         queue.samples.begin(),
         queue.samples.end() - static_cast<std::ptrdiff_t>(std::min(keep, queue.samples.size())));

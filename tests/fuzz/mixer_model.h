@@ -1,7 +1,8 @@
 // What the mixer must give, worked out the plain way: each stream's
 // converted audio in a queue that keeps the newest ring size less one frame
-// on an overrun, and a mix that sums the same amount of every queue with
-// audio and clamps once.
+// on an overrun (the ring growing first for a block longer than a second),
+// and a mix that sums the same amount of every queue with audio and clamps
+// once.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +33,7 @@ class MixerModel {
   std::uint32_t QueueCount() const {
     return static_cast<std::uint32_t>(open_.size() + closing_.size());
   }
-  // Bytes a queue may hold at most: the ring's size less one mix frame.
+  // Bytes a ring that never grew holds at most: its size less one mix frame.
   std::uint32_t MostHeld() const;
   // The bytes of one converted second of this stream, the scratch array its
   // ring gets.
@@ -45,7 +46,9 @@ class MixerModel {
     std::uint32_t scratchSize = 0;
     std::unique_ptr<std::uint8_t[]> scratch;
     std::deque<std::int16_t> samples;
+    std::uint64_t ringSize = 0;
   };
+  void MakeRoomFor(Queue& queue, std::uint32_t frames) const;
   Queue MakeQueue(HostStream& stream) const;
   void Append(Queue& queue, const std::uint8_t* bytes, std::uint32_t count) const;
   std::uint32_t RingSize() const { return 2u * mixFormat_.nSamplesPerSec * mixFormat_.nBlockAlign; }
