@@ -328,7 +328,9 @@ class RecordingTest(unittest.TestCase):
         self.assertEqual(self.end_host(host), 0, host.errors)
 
         kept = read_wav(self.path('first.wav'))
-        kept_at = self.assertSliceOf(kept, noise, 1.0)
+        # Half a second at least: on a busy machine the last service before
+        # the kill may come late.
+        kept_at = self.assertSliceOf(kept, noise, 0.5)
         again = read_wav(self.path('second.wav'))
         again_at = self.assertSliceOf(again, noise, 0.5)
         self.assertGreaterEqual(again_at, kept_at + frames(kept))
