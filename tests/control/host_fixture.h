@@ -36,8 +36,10 @@ class HostFixture : public ::testing::Test {
     module_ = std::make_unique<PluginModule>(ModuleDependencies{
         .getConfiguration = [this] { return &host_; },
         .tickCount = [this] { return tick_.load(); },
-        .makeLink = [](PluginWindowService& windows) -> std::unique_ptr<RecorderLink> {
-          return std::make_unique<ControllerLink>(windows);
+        .makeLink = [this](PluginWindowService& windows) -> std::unique_ptr<RecorderLink> {
+          auto link = std::make_unique<ControllerLink>(windows);
+          link_ = link.get();
+          return link;
         },
         .buildDate = __DATE__,
     });
@@ -80,6 +82,7 @@ class HostFixture : public ::testing::Test {
   std::filesystem::path output_;
   std::string log_;
   std::unique_ptr<PluginModule> module_;
+  ControllerLink* link_ = nullptr;  // owned by the module
 };
 
 }  // namespace zel5::test

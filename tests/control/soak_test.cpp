@@ -1,0 +1,406 @@
+// A long recording through the plug-in in one process, on the test clock:
+// eight streams of mixed formats join and leave, the recording pauses,
+// resumes, stops and starts again, and all along every take holds exactly
+// the level stream's audio of the time it ran, the heap holds what it held
+// after the first minutes, and a buffer call does the same work.
+//
+// ZEL5_SOAK_MINUTES sets how many simulated minutes run (3 unless set, the
+// form ctest runs); scripts/soak runs an hour. Each minute prints a line of
+// figures, the time per buffer call among them, for a human to read: no
+// time is asserted.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/recorder_fixture.h"
+#include "iir/aligned_block.h"
+#include "support/heap_probe.h"
+
+namespace zel5::test {
+namespace {
+
+// One host block of every stream; every rate below has a whole number of
+// frames in it, so each block is the same number of frames every time.
+constexpr std::uint32_t kStepMs = 40;
+constexpr int kStepsPerSecond = 1000 / kStepMs;
+constexpr int kStepsPerMinute = 60 * kStepsPerSecond;
+// Above the pump interval, so the first buffer pumps at once.
+constexpr std::uint32_t kFirstTick = 1000;
+
+constexpr int StepAt(double seconds) {
+  return static_cast<int>(seconds * kStepsPerSecond + 0.5);
+}
+
+// Where in every minute a stream is open, in seconds: [from, to).
+struct Presence {
+  double from;
+  double to;
+};
+
+struct StreamPlan {
+  std::uint32_t id;
+  std::uint32_t rate;
+  std::int32_t channels;
+  std::int32_t bits;
+  // Of its sine, a multiple of 25 Hz so that every block holds whole cycles
+  // and one block repeated is one continuous tone; 0 for the level stream.
+  double frequency;
+  std::vector<Presence> presence;
+};
+
+// The level stream is first in every step and open all the time, so it is
+// the one that links up and fixes the mix format, 48000 Hz stereo, and its
+// constant level runs under everything the encoder receives. A stream that
+// leaves is closed after the last buffer of the step before.
+const std::vector<StreamPlan>& Plans() {
+  static const std::vector<StreamPlan> plans = {
+      {1, 48000, 2, 16, 0, {{0, 60}}},
+      {2, 96000, 2, 16, 275, {{0, 30}, {45, 60}}},
+      {3, 22050, 1, 16, 375, {{0, 10}, {13.04, 60}}},
+      {4, 8000, 1, 8, 125, {{5, 40}}},
+      {5, 11025, 1, 8, 650, {{20, 55}}},
+      {6, 44100, 2, 16, 900, {{0, 60}}},
+      {7, 44100, 1, 16, 1225, {{2.52, 57.48}}},
+      {8, 22050, 2, 16, 1500, {{30.2, 50.6}}},
+  };
+  return plans;
+}
+
+// The mix format that the level stream fixes: 48000 Hz, 16-bit stereo.
+constexpr std::uint64_t kMixFramesPerStep = 48000 * kStepMs / 1000;
+constexpr std::uint64_t kMixFrameBytes = 4;
+constexpr std::uint32_t kMixBytesPerMs = 48 * kMixFrameBytes;
+
+constexpr double kLeftLevel = 0.5;
+constexpr double kRightLevel = -0.25;
+constexpr double kToneAmplitude = 0.02;
+
+// Pause and resume, seconds into every minute; the stop, in the minutes that
+// end a take.
+constexpr double kToggles[] = {15, 17, 42, 43};
+constexpr double kStopAt = 59;
+// Minutes (counted from 1) at whose end a take stops, each take longer than
+// the one before; the last minute always ends one.
+constexpr int kTakeEnds[] = {1, 2, 3, 5, 8, 13, 21, 34, 55};
+// Where in every minute the heap and the rings are looked at: long after the
+// last close before it, so no closed stream's ring is still being read.
+constexpr double kCheckpointAt = 50;
+
+bool PresentAt(const StreamPlan& plan, int stepInMinute) {
+  return std::any_of(plan.presence.begin(), plan.presence.end(), [&](const Presence& p) {
+    return stepInMinute >= StepAt(p.from) && stepInMinute < StepAt(p.to);
+  });
+}
+
+int SoakMinutes() {
+  const char* text = std::getenv("ZEL5_SOAK_MINUTES");
+  const int minutes = text == nullptr ? 3 : std::atoi(text);
+  return std::max(minutes, 2);
+}
+
+bool TakeEndsAfter(int minute, int minutes) {
+  return minute + 1 == minutes ||
+         std::find(std::begin(kTakeEnds), std::end(kTakeEnds), minute + 1) != std::end(kTakeEnds);
+}
+
+// Allocations per buffer call of one kind in one minute: the fewest and the
+// most seen.
+struct AllocationRange {
+  std::uint64_t fewest = ~std::uint64_t{0};
+  std::uint64_t most = 0;
+  void Add(std::uint64_t n) {
+    fewest = std::min(fewest, n);
+    most = std::max(most, n);
+  }
+  bool operator==(const AllocationRange&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const AllocationRange& range) {
+    return out << range.fewest << " to " << range.most;
+  }
+};
+
+struct MinuteFigures {
+  std::uint64_t calls = 0;
+  std::chrono::nanoseconds callTime{0};
+  // Buffer calls while recording, by stream: those that only fed a ring
+  // made before, and those whose pump wrote to the encoder.
+  std::vector<AllocationRange> feeding;
+  AllocationRange writing;
+  std::uint32_t largestBacklog = 0;  // bytes of the mix format
+  HeapFigures checkpointHeap{};
+  std::uint32_t checkpointRings = 0;
+};
+
+void Print(int minute, const MinuteFigures& f) {
+  AllocationRange feeding;
+  for (const AllocationRange& stream : f.feeding) {
+    feeding.Add(stream.fewest);
+    feeding.Add(stream.most);
+  }
+  const double microseconds = std::chrono::duration<double, std::micro>(f.callTime).count();
+  std::printf(
+      "minute %2d: %llu buffer calls, %.1f us per call; allocations per call: %llu to %llu "
+      "feeding, %llu to %llu writing; at %.0f s %lld heap blocks, %lld bytes, %u rings; "
+      "largest backlog %u ms\n",
+      minute, static_cast<unsigned long long>(f.calls),
+      f.calls == 0 ? 0.0 : microseconds / static_cast<double>(f.calls),
+      static_cast<unsigned long long>(feeding.fewest),
+      static_cast<unsigned long long>(feeding.most),
+      static_cast<unsigned long long>(f.writing.fewest),
+      static_cast<unsigned long long>(f.writing.most), kCheckpointAt,
+      static_cast<long long>(f.checkpointHeap.liveBlocks),
+      static_cast<long long>(f.checkpointHeap.liveBytes), f.checkpointRings,
+      f.largestBacklog / kMixBytesPerMs);
+}
+
+class Soak : public RecorderFixture {
+ protected:
+  void SetUp() override {
+    RecorderFixture::SetUp();
+    previousHeap_ = nspSetHeap({&HeapProbe::Allocate, &HeapProbe::Release});
+    for (const StreamPlan& plan : Plans()) {
+      std::vector<double> left(plan.rate * kStepMs / 1000), right;
+      for (std::size_t k = 0; k < left.size(); ++k) {
+        left[k] = plan.frequency == 0
+                      ? kLeftLevel
+                      : kToneAmplitude * std::sin(2 * 3.141592653589793 * plan.frequency *
+                                                  static_cast<double>(k) / plan.rate);
+      }
+      if (plan.channels == 2) {
+        right = plan.frequency == 0 ? std::vector<double>(left.size(), kRightLevel) : left;
+      }
+      blocks_.push_back({left, right});
+    }
+    streams_.resize(Plans().size());
+  }
+  void TearDown() override {
+    {
+      HeapProbe::Counting counting;
+      module_.reset();
+    }
+    nspSetHeap(previousHeap_);
+    RecorderFixture::TearDown();
+  }
+
+  // What the controller does before a take: a fresh output name, the block
+  // back to Idle, and the start command waiting for the next link.
+  void PrepareTake() {
+    PrepareStart(test_encoder::MakeSettings(1), ZEL5ENC_TEST_LIBRARY, TakeName());
+    block().Store(&ControlBlock::state, ZEL5_STATE_IDLE);
+    Command(ZEL5_COMMAND_START);
+    controller_->SetRefusing(false);
+  }
+  std::string TakeName() const {
+    char name[32];
+    std::snprintf(name, sizeof name, "take-%04d", take_);
+    return name;
+  }
+
+  // A counted, timed buffer call; the allocations it made.
+  std::uint64_t Call(FakeHostStream& stream, MinuteFigures& minute) {
+    const std::uint64_t before = HeapProbe::Figures().allocations;
+    const auto began = std::chrono::steady_clock::now();
+    {
+      HeapProbe::Counting counting;
+      module_->ProcessBuffer(stream);
+    }
+    minute.callTime += std::chrono::steady_clock::now() - began;
+    ++minute.calls;
+    return HeapProbe::Figures().allocations - before;
+  }
+
+  // The take's file against the level stream's blocks fed while it ran: its
+  // length exactly, and the level in every frame.
+  void CheckTake(std::uint64_t levelBlocks, std::uint32_t counterB);
+
+  NspHeap previousHeap_{};
+  std::vector<std::pair<std::vector<double>, std::vector<double>>> blocks_;
+  std::vector<std::optional<FakeHostStream>> streams_;
+  int take_ = 1;
+  std::vector<char> chunk_ = std::vector<char>(1 << 20);
+};
+
+void Soak::CheckTake(std::uint64_t levelBlocks, std::uint32_t counterB) {
+  const std::filesystem::path file = output_ / (TakeName() + ".tst");
+  const std::uint64_t expected = levelBlocks * kMixFramesPerStep * kMixFrameBytes;
+  const std::uint64_t size = std::filesystem::file_size(file);
+  EXPECT_EQ(size, expected) << TakeName() << ": " << levelBlocks << " blocks of the level stream";
+  EXPECT_EQ(counterB, static_cast<std::uint32_t>(size)) << TakeName();
+
+  // Every frame: the level stream's level, give or take what the seven tones
+  // (and their filters' overshoot) can add.
+  const int left = static_cast<int>(kLeftLevel * 32767);
+  const int right = static_cast<int>(kRightLevel * 32767);
+  const int spread = static_cast<int>(7 * kToneAmplitude * 32767 * 1.3) + 8;
+  std::ifstream in(file, std::ios::binary);
+  std::uint64_t frame = 0, strays = 0;
+  // Where the runs of frames off the level begin, and how long they are.
+  std::ostringstream runs;
+  std::uint64_t runStart = 0, runsSeen = 0;
+  const auto endRun = [&] {
+    if (runsSeen++ < 8) {
+      runs << ' ' << runStart << '+' << frame - runStart;
+    }
+  };
+  bool inRun = false;
+  while (in) {
+    in.read(chunk_.data(), static_cast<std::streamsize>(chunk_.size()));
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    for (std::size_t at = 0; at + 4 <= got; at += 4, ++frame) {
+      std::int16_t sample[2];
+      std::memcpy(sample, chunk_.data() + at, sizeof sample);
+      const bool stray =
+          std::abs(sample[0] - left) > spread || std::abs(sample[1] - right) > spread;
+      if (stray && !inRun) {
+        runStart = frame;
+      } else if (!stray && inRun) {
+        endRun();
+      }
+      inRun = stray;
+      strays += stray ? 1 : 0;
+    }
+  }
+  if (inRun) {
+    endRun();
+  }
+  EXPECT_EQ(strays, 0u) << TakeName() << ": " << runsSeen
+                        << " runs of frames off the level (first frame+count):" << runs.str();
+  std::printf("take %s: %llu frames, %llu expected\n", TakeName().c_str(),
+              static_cast<unsigned long long>(frame),
+              static_cast<unsigned long long>(expected / kMixFrameBytes));
+  in.close();
+  std::filesystem::remove(file);
+}
+
+TEST_F(Soak, StreamsComeAndGoTakesStopAndStartAndNothingGrows) {
+  const int minutes = SoakMinutes();
+  const std::vector<StreamPlan>& plans = Plans();
+  std::vector<MinuteFigures> figures(static_cast<std::size_t>(minutes));
+  std::vector<HeapFigures> betweenTakes;
+  betweenTakes.reserve(std::size(kTakeEnds) + 1);
+
+  PrepareTake();
+  {
+    HeapProbe::Counting counting;
+    Attach();
+  }
+  std::uint64_t levelBlocks = 0;
+  // Streams whose ring this take has made: their next calls only feed it.
+  std::vector<bool> ringMade(plans.size(), false);
+  bool stopping = false;
+  bool stopped = false;
+  for (int step = 0; step < minutes * kStepsPerMinute; ++step) {
+    const int minute = step / kStepsPerMinute;
+    const int inMinute = step % kStepsPerMinute;
+    MinuteFigures& now = figures[static_cast<std::size_t>(minute)];
+    now.feeding.resize(plans.size());
+
+    // The controller's part, between the host's buffers.
+    if (inMinute == 0 && stopped) {
+      ++take_;
+      controller_->Take(std::chrono::milliseconds(0));
+      PrepareTake();
+      stopped = false;
+      ringMade.assign(plans.size(), false);
+    }
+    for (double at : kToggles) {
+      if (inMinute == StepAt(at)) {
+        Command(ZEL5_COMMAND_TOGGLE_PAUSE);
+      }
+    }
+    if (inMinute == StepAt(kStopAt) && TakeEndsAfter(minute, minutes)) {
+      Command(ZEL5_COMMAND_STOP);
+      stopping = true;
+    }
+
+    for (std::size_t s = 0; s < plans.size(); ++s) {
+      if (streams_[s] && !PresentAt(plans[s], inMinute)) {
+        HeapProbe::Counting counting;
+        module_->OnStreamClosed(*streams_[s]);
+        streams_[s].reset();
+        ringMade[s] = false;
+      }
+    }
+    if (inMinute == StepAt(kCheckpointAt)) {
+      now.checkpointHeap = HeapProbe::Figures();
+      now.checkpointRings = link_->Mixer() ? link_->Mixer()->RingCount() : 0;
+    }
+
+    tick_ = kFirstTick + static_cast<std::uint32_t>(step) * kStepMs;
+    for (std::size_t s = 0; s < plans.size(); ++s) {
+      if (!PresentAt(plans[s], inMinute)) {
+        continue;
+      }
+      if (!streams_[s]) {
+        const StreamPlan& plan = plans[s];
+        streams_[s].emplace(plan.id, plan.rate, plan.channels, plan.bits);
+        streams_[s]->SetBlock(blocks_[s].first, blocks_[s].second);
+      }
+      const ControlBlock before = block().Snapshot();
+      const std::uint64_t allocated = Call(*streams_[s], now);
+      const ControlBlock after = block().Snapshot();
+      // Fed when the call began in Recording, or when its own connect started
+      // the take before the feed; a resume comes in the pump, after it.
+      const bool fed = before.state == ZEL5_STATE_RECORDING ||
+                       (before.state != ZEL5_STATE_PAUSED && after.state == ZEL5_STATE_RECORDING);
+      levelBlocks += s == 0 && fed ? 1 : 0;
+      if (before.state == ZEL5_STATE_RECORDING && after.state == ZEL5_STATE_RECORDING) {
+        if (after.counterB != before.counterB) {
+          now.writing.Add(allocated);
+        } else if (ringMade[s]) {
+          now.feeding[s].Add(allocated);
+        }
+      }
+      ringMade[s] = ringMade[s] || fed;
+      if (const std::shared_ptr<StreamMixer> mixer = link_->Mixer()) {
+        now.largestBacklog = std::max(now.largestBacklog, mixer->LargestBacklog());
+      }
+      if (stopping && after.state == ZEL5_STATE_STOPPED) {
+        controller_->SetRefusing(true);
+        CheckTake(levelBlocks, after.counterB);
+        betweenTakes.push_back(HeapProbe::Figures());
+        levelBlocks = 0;
+        stopping = false;
+        stopped = true;
+      }
+    }
+  }
+  EXPECT_TRUE(stopped) << "the last take ended";
+
+  for (int m = 0; m < minutes; ++m) {
+    Print(m + 1, figures[static_cast<std::size_t>(m)]);
+  }
+  std::fflush(stdout);
+
+  // After the first minute, every minute looks like the second.
+  const MinuteFigures& settled = figures[1];
+  for (int m = 2; m < minutes; ++m) {
+    const MinuteFigures& f = figures[static_cast<std::size_t>(m)];
+    EXPECT_EQ(f.checkpointHeap.liveBlocks, settled.checkpointHeap.liveBlocks) << "minute " << m + 1;
+    EXPECT_EQ(f.checkpointHeap.liveBytes, settled.checkpointHeap.liveBytes) << "minute " << m + 1;
+    EXPECT_EQ(f.checkpointRings, settled.checkpointRings) << "minute " << m + 1;
+    for (std::size_t s = 0; s < plans.size(); ++s) {
+      EXPECT_EQ(f.feeding[s], settled.feeding[s]) << "minute " << m + 1 << ", stream " << s + 1;
+    }
+    EXPECT_EQ(f.writing, settled.writing) << "minute " << m + 1;
+  }
+  // Between takes, from the second on, the same: the first one's end still
+  // made things that are made once.
+  for (std::size_t t = 2; t < betweenTakes.size(); ++t) {
+    EXPECT_EQ(betweenTakes[t].liveBlocks, betweenTakes[1].liveBlocks) << "after take " << t + 1;
+    EXPECT_EQ(betweenTakes[t].liveBytes, betweenTakes[1].liveBytes) << "after take " << t + 1;
+  }
+}
+
+}  // namespace
+}  // namespace zel5::test
