@@ -70,9 +70,9 @@ const std::vector<StreamPlan>& Plans() {
       {3, 22050, 1, 16, 375, {{0, 10}, {13.04, 60}}},
       {4, 8000, 1, 8, 125, {{5, 40}}},
       {5, 11025, 1, 8, 650, {{20, 55}}},
-      {6, 44100, 2, 16, 900, {{0, 60}}},
-      {7, 44100, 1, 16, 1225, {{2.52, 57.48}}},
-      {8, 22050, 2, 16, 1500, {{30.2, 50.6}}},
+      {6, 44100, 1, 16, 900, {{0, 60}}},
+      {7, 8000, 2, 16, 1225, {{2.52, 57.48}}},
+      {8, 22050, 2, 16, 1500, {{30.2, 40.6}}},
   };
   return plans;
 }
@@ -80,7 +80,7 @@ const std::vector<StreamPlan>& Plans() {
 // The mix format that the level stream fixes: 48000 Hz, 16-bit stereo.
 constexpr std::uint64_t kMixFramesPerStep = 48000 * kStepMs / 1000;
 constexpr std::uint64_t kMixFrameBytes = 4;
-constexpr std::uint32_t kMixBytesPerMs = 48 * kMixFrameBytes;
+constexpr double kMixBytesPerMs = 48.0 * kMixFrameBytes;
 
 constexpr double kLeftLevel = 0.5;
 constexpr double kRightLevel = -0.25;
@@ -124,7 +124,11 @@ struct AllocationRange {
     most = std::max(most, n);
   }
   bool operator==(const AllocationRange&) const = default;
+  bool Empty() const { return most < fewest; }
   friend std::ostream& operator<<(std::ostream& out, const AllocationRange& range) {
+    if (range.Empty()) {
+      return out << "no such call";
+    }
     return out << range.fewest << " to " << range.most;
   }
 };
@@ -144,14 +148,16 @@ struct MinuteFigures {
 void Print(int minute, const MinuteFigures& f) {
   AllocationRange feeding;
   for (const AllocationRange& stream : f.feeding) {
-    feeding.Add(stream.fewest);
-    feeding.Add(stream.most);
+    if (!stream.Empty()) {
+      feeding.Add(stream.fewest);
+      feeding.Add(stream.most);
+    }
   }
   const double microseconds = std::chrono::duration<double, std::micro>(f.callTime).count();
   std::printf(
       "minute %2d: %llu buffer calls, %.1f us per call; allocations per call: %llu to %llu "
       "feeding, %llu to %llu writing; at %.0f s %lld heap blocks, %lld bytes, %u rings; "
-      "largest backlog %u ms\n",
+      "largest backlog %.0f ms\n",
       minute, static_cast<unsigned long long>(f.calls),
       f.calls == 0 ? 0.0 : microseconds / static_cast<double>(f.calls),
       static_cast<unsigned long long>(feeding.fewest),
