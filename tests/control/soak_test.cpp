@@ -140,6 +140,7 @@ struct MinuteFigures {
   // made before, and those whose pump wrote to the encoder.
   std::vector<AllocationRange> feeding;
   AllocationRange writing;
+  std::uint64_t writes = 0;          // buffer calls whose pump wrote
   std::uint32_t largestBacklog = 0;  // bytes of the mix format
   HeapFigures checkpointHeap{};
   std::uint32_t checkpointRings = 0;
@@ -155,12 +156,12 @@ void Print(int minute, const MinuteFigures& f) {
   }
   const double microseconds = std::chrono::duration<double, std::micro>(f.callTime).count();
   std::printf(
-      "minute %2d: %llu buffer calls, %.1f us per call; allocations per call: %llu to %llu "
-      "feeding, %llu to %llu writing; at %.0f s %lld heap blocks, %lld bytes, %u rings; "
-      "largest backlog %.0f ms\n",
+      "minute %2d: %llu buffer calls, %.1f us per call, %llu of them wrote; allocations per "
+      "call: %llu to %llu feeding, %llu to %llu writing; at %.0f s %lld heap blocks, %lld "
+      "bytes, %u rings; largest backlog %.0f ms\n",
       minute, static_cast<unsigned long long>(f.calls),
       f.calls == 0 ? 0.0 : microseconds / static_cast<double>(f.calls),
-      static_cast<unsigned long long>(feeding.fewest),
+      static_cast<unsigned long long>(f.writes), static_cast<unsigned long long>(feeding.fewest),
       static_cast<unsigned long long>(feeding.most),
       static_cast<unsigned long long>(f.writing.fewest),
       static_cast<unsigned long long>(f.writing.most), kCheckpointAt,
@@ -363,6 +364,7 @@ TEST_F(Soak, StreamsComeAndGoTakesStopAndStartAndNothingGrows) {
       if (before.state == ZEL5_STATE_RECORDING && after.state == ZEL5_STATE_RECORDING) {
         if (after.counterB != before.counterB) {
           now.writing.Add(allocated);
+          ++now.writes;
         } else if (ringMade[s]) {
           now.feeding[s].Add(allocated);
         }
