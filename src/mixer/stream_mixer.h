@@ -29,7 +29,7 @@ struct StreamKey {
 class StreamMixer final {
  public:
   // The stream fixes the mix format for the mixer's life; it is not entered
-  // as a stream. Throws std::bad_alloc.
+  // as a stream. Throws std::bad_alloc, also for a rate too high to mix in.
   explicit StreamMixer(HostStream& formatSource);
   ~StreamMixer();
   StreamMixer(const StreamMixer&) = delete;
