@@ -26,19 +26,7 @@ std::uint32_t StreamMixer::RingCount() const {
   return static_cast<std::uint32_t>(streams_.size() + closing_.size());
 }
 
-std::uint32_t StreamMixer::LargestBacklog() const {
-  platform::ScopedLock hold(lock_);
-  std::uint32_t largest = 0;
-  for (const auto& [id, ring] : streams_) {
-    largest = std::max(largest, ring->Available());
-  }
-  for (const auto& [id, ring] : closing_) {
-    largest = std::max(largest, ring->Available());
-  }
-  return largest;
-}
-
-void StreamMixer::AddStreamData(HostStream& stream) {
+std::uint32_t StreamMixer::AddStreamData(HostStream& stream) {
   platform::ScopedLock hold(lock_);
   const StreamKey key{stream.GetStreamId(), stream.GetSampleRate(), stream.GetChannels(),
                       stream.GetBitsPerSample()};
@@ -49,6 +37,16 @@ void StreamMixer::AddStreamData(HostStream& stream) {
     found = streams_.emplace(key, std::move(buffer)).first;
   }
   found->second->Write(stream);
+  // Under the same hold as the write, so the host's thread takes the lock
+  // once per buffer.
+  std::uint32_t largest = 0;
+  for (const auto& [id, ring] : streams_) {
+    largest = std::max(largest, ring->Available());
+  }
+  for (const auto& [id, ring] : closing_) {
+    largest = std::max(largest, ring->Available());
+  }
+  return largest;
 }
 
 // A closed stream's unread audio is still mixed: its ring leaves the map, so

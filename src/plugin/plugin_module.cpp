@@ -74,15 +74,13 @@ void PluginModule::FeedAndService(HostStream& stream, bool ownsLinkSteps) {
     RefreshFeed();
   }
   const std::shared_ptr<StreamMixer> mixer = Feed();
-  if (mixer) {
-    mixer->AddStreamData(stream);
-  }
+  const std::uint32_t backlog = mixer ? mixer->AddStreamData(stream) : 0;
   if (!ownsLinkSteps) {
     return;
   }
   // A host that hands a burst of late blocks, or blocks of more than a
   // second, fills a ring faster than the clock asks for a pump.
-  const bool behind = mixer && mixer->LargestBacklog() > mixer->GetMixFormat().nAvgBytesPerSec;
+  const bool behind = mixer && backlog > mixer->GetMixFormat().nAvgBytesPerSec;
   // Unsigned difference: right across the counter's wrap. Strictly more
   // than the interval, so at exactly 500 ms nothing happens.
   if (behind || dependencies_.tickCount() - lastPumpTime_ > kPumpIntervalMs) {
