@@ -1,5 +1,7 @@
 #include "convert/pcm_samples.h"
 
+#include <cstddef>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -50,9 +52,9 @@ void WriteSample(double sample, std::uint8_t* pcm) {
 // the mean of two, both with the same arithmetic per sample in either form.
 struct OneChannel {
   const double* samples;
-  double At(std::uint32_t i) const { return samples[i]; }
+  double At(std::size_t i) const { return samples[i]; }
 #ifdef __SSE2__
-  __m128d Pair(std::uint32_t i) const {
+  __m128d Pair(std::size_t i) const {
     return _mm_loadu_pd(samples + i);
   }
 #endif
@@ -61,9 +63,9 @@ struct OneChannel {
 struct MeanOfTwo {
   const double* left;
   const double* right;
-  double At(std::uint32_t i) const { return (right[i] + left[i]) * 0.5; }
+  double At(std::size_t i) const { return (right[i] + left[i]) * 0.5; }
 #ifdef __SSE2__
-  __m128d Pair(std::uint32_t i) const {
+  __m128d Pair(std::size_t i) const {
     return _mm_mul_pd(_mm_add_pd(_mm_loadu_pd(right + i), _mm_loadu_pd(left + i)),
                       _mm_set1_pd(0.5));
   }
@@ -94,8 +96,8 @@ __m128i PackedSilence(__m128i packed) {
 template <unsigned Bits, class Source>
 struct MonoQuads {
   Source source;
-  __m128i operator()(std::uint32_t quad) const {
-    const std::uint32_t i = quad * 4;
+  __m128i operator()(std::size_t quad) const {
+    const std::size_t i = quad * 4;
     return _mm_unpacklo_epi64(TruncatedPair<Bits>(source.Pair(i)),
                               TruncatedPair<Bits>(source.Pair(i + 2)));
   }
@@ -106,8 +108,8 @@ template <unsigned Bits>
 struct StereoQuads {
   OneChannel left;
   OneChannel right;
-  __m128i operator()(std::uint32_t quad) const {
-    const std::uint32_t i = quad * 2;
+  __m128i operator()(std::size_t quad) const {
+    const std::size_t i = quad * 2;
     return _mm_unpacklo_epi32(TruncatedPair<Bits>(left.Pair(i)),
                               TruncatedPair<Bits>(right.Pair(i)));
   }
@@ -117,10 +119,10 @@ struct StereoQuads {
 // range, so the saturating packs change none. Returns the samples written: a
 // multiple of 8, so whole frames of either channel count.
 template <unsigned Bits, class Quads>
-std::uint32_t WriteQuads(const Quads& quads, std::uint32_t samples, std::uint8_t* pcm) {
-  constexpr std::uint32_t kPerStore = Bits == 8 ? 16 : 8;
-  std::uint32_t done = 0;
-  for (std::uint32_t q = 0; done + kPerStore <= samples; done += kPerStore, q += kPerStore / 4) {
+std::size_t WriteQuads(const Quads& quads, std::size_t samples, std::uint8_t* pcm) {
+  constexpr std::size_t kPerStore = Bits == 8 ? 16 : 8;
+  std::size_t done = 0;
+  for (std::size_t q = 0; samples - done >= kPerStore; done += kPerStore, q += kPerStore / 4) {
     __m128i packed = _mm_packs_epi32(quads(q), quads(q + 1));
     if constexpr (Bits == 8) {
       packed = _mm_packs_epi16(packed, _mm_packs_epi32(quads(q + 2), quads(q + 3)));
@@ -164,7 +166,7 @@ __m128i LoadEight(const std::uint8_t* pcm) {
 
 template <unsigned Bits, class Source>
 void WriteMono(Source source, std::uint32_t count, std::uint8_t* pcm) {
-  std::uint32_t i = 0;
+  std::size_t i = 0;
 #ifdef __SSE2__
   i = WriteQuads<Bits>(MonoQuads<Bits, Source>{source}, count, pcm);
 #endif
@@ -175,9 +177,9 @@ void WriteMono(Source source, std::uint32_t count, std::uint8_t* pcm) {
 
 template <unsigned Bits>
 void WriteStereo(OneChannel left, OneChannel right, std::uint32_t count, std::uint8_t* pcm) {
-  std::uint32_t i = 0;
+  std::size_t i = 0;
 #ifdef __SSE2__
-  i = WriteQuads<Bits>(StereoQuads<Bits>{left, right}, count * 2, pcm) / 2;
+  i = WriteQuads<Bits>(StereoQuads<Bits>{left, right}, std::size_t{count} * 2, pcm) / 2;
 #endif
   for (; i < count; ++i) {
     WriteSample<Bits>(left.At(i), pcm + i * 2 * (Bits / 8));
@@ -187,10 +189,10 @@ void WriteStereo(OneChannel left, OneChannel right, std::uint32_t count, std::ui
 
 template <unsigned Bits>
 void ReadMono(const std::uint8_t* pcm, std::uint32_t count, double* left) {
-  std::uint32_t i = 0;
+  std::size_t i = 0;
 #ifdef __SSE2__
   const __m128d scale = _mm_set1_pd(Bits == 8 ? kFrom8Bit : kFrom16Bit);
-  for (; i + 8 <= count; i += 8) {
+  for (; count - i >= 8; i += 8) {
     StoreMono(LoadEight<Bits>(pcm + i * (Bits / 8)), left + i, scale);
   }
 #endif
@@ -201,10 +203,10 @@ void ReadMono(const std::uint8_t* pcm, std::uint32_t count, double* left) {
 
 template <unsigned Bits>
 void ReadStereo(const std::uint8_t* pcm, std::uint32_t count, double* left, double* right) {
-  std::uint32_t i = 0;
+  std::size_t i = 0;
 #ifdef __SSE2__
   const __m128d scale = _mm_set1_pd(Bits == 8 ? kFrom8Bit : kFrom16Bit);
-  for (; i + 4 <= count; i += 4) {
+  for (; count - i >= 4; i += 4) {
     StoreStereo(LoadEight<Bits>(pcm + i * 2 * (Bits / 8)), left + i, right + i, scale);
   }
 #endif
