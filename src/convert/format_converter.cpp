@@ -205,8 +205,8 @@ void FormatConverterImpl::ConvertBytesDirect(const std::uint8_t* input, std::uin
   constexpr std::uint32_t kStretch = 256;
   double left[kStretch];
   double right[kStretch];
-  for (std::uint32_t done = 0; done < frames; done += kStretch) {
-    const std::uint32_t n = std::min(kStretch, frames - done);
+  for (std::uint32_t done = 0, n = 0; done < frames; done += n) {
+    n = std::min(kStretch, frames - done);
     const SampleBlock stretch{n, left, input_.nChannels == 2 ? right : nullptr};
     PcmToSamples(input + done * inputFrameBytes, input_, stretch);
     std::uint32_t stretchWritten = 0;
