@@ -129,7 +129,7 @@ std::string Name(const Layout& layout, std::uint32_t count, std::size_t offset) 
          std::to_string(count) + " frames at offset " + std::to_string(offset);
 }
 
-TEST(PcmFastPath, SamplesToPcmWritesThePlainArithmeticsBytes) {
+TEST(PcmFastPath, SamplesToPcmMatchesThePlainArithmetic) {
   // One pool; blocks start at varied offsets so that no alignment is assumed.
   const std::vector<double> left = Samples(1100, 1), right = Samples(1100, 2);
   for (const Layout& layout : kLayouts) {
@@ -156,7 +156,7 @@ TEST(PcmFastPath, SamplesToPcmWritesThePlainArithmeticsBytes) {
   }
 }
 
-TEST(PcmFastPath, ChannelMeanToPcmWritesThePlainArithmeticsBytes) {
+TEST(PcmFastPath, ChannelMeanToPcmMatchesThePlainArithmetic) {
   const std::vector<double> left = Samples(1100, 3), right = Samples(1100, 4);
   for (const std::uint16_t bits : {8, 16}) {
     const WAVEFORMATEX format = Pcm(8000, 1, bits);
@@ -177,7 +177,7 @@ TEST(PcmFastPath, ChannelMeanToPcmWritesThePlainArithmeticsBytes) {
   }
 }
 
-TEST(PcmFastPath, PcmToSamplesReadsThePlainArithmeticsDoubles) {
+TEST(PcmFastPath, PcmToSamplesMatchesThePlainArithmetic) {
   const std::vector<std::uint8_t> pool = Bytes(4 * 1100, 5);
   for (const Layout& layout : kLayouts) {
     const WAVEFORMATEX format = Pcm(8000, layout.channels, layout.bits);
