@@ -42,6 +42,9 @@ class Resampler : public FilterNode {
   const LowPassStage& stage(std::uint32_t index) const { return stages_[index]; }
 
  private:
+  void FilterStagewise(const OwnedSampleBlock& block, std::uint64_t keptCount, double* keptLeft,
+                       double* keptRight);
+
   std::unique_ptr<LowPassStage[]> stages_;
   std::uint32_t stageCount_ = 0;
   std::uint32_t phase_ = 0;
