@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "convert/stuffed_cascade.h"
-
 namespace zel5 {
 namespace {
 
@@ -82,16 +80,23 @@ int Resampler::Resample(OwnedSampleBlock* block) {
   const std::uint64_t phase = phase_;
   const std::uint64_t outCount =
       stuffedCount > phase ? (stuffedCount - phase + down - 1) / down : 0;
-  auto left = std::make_unique_for_overwrite<double[]>(outCount);
-  auto right = block->right ? std::make_unique_for_overwrite<double[]>(outCount) : nullptr;
 
-  StageStates states[kLargestCascade];
   const StuffedBlock stuffed{block->count,
                              block->left.get(),
                              block->right.get(),
                              static_cast<std::uint32_t>(upFactor_),
                              static_cast<std::uint32_t>(downFactor_),
                              phase_};
+  // With M >= L the k-th kept sample lies no earlier than the k-th frame's
+  // stuffed place, so it can overwrite that frame, which is read by then.
+  const bool inPlace = upFactor_ > 0 && downFactor_ >= upFactor_;
+  auto keptArray = [&](std::unique_ptr<double[]>& samples) {
+    return inPlace ? std::move(samples) : std::make_unique_for_overwrite<double[]>(outCount);
+  };
+  std::unique_ptr<double[]> left = keptArray(block->left);
+  std::unique_ptr<double[]> right = block->right ? keptArray(block->right) : nullptr;
+
+  StageStates states[kLargestCascade];
   const bool fused = upFactor_ > 0 && downFactor_ > 0 && stageCount_ <= kLargestCascade;
   for (std::uint32_t s = 0; fused && s < stageCount_; ++s) {
     states[s] = {&stages_[s].leftState(), &stages_[s].rightState()};
@@ -99,7 +104,7 @@ int Resampler::Resample(OwnedSampleBlock* block) {
   if (fused && CanFilterStuffed(stuffed, states, stageCount_)) {
     FilterStuffed(stuffed, states, stageCount_, left.get(), right.get());
   } else {
-    FilterStagewise(*block, outCount, left.get(), right.get());
+    FilterStagewise(stuffed, outCount, left.get(), right.get());
   }
 
   block->left = std::move(left);
@@ -112,29 +117,29 @@ int Resampler::Resample(OwnedSampleBlock* block) {
 // Stuffed arrays filtered stage after stage through nspdbIir, for what the
 // fused pass does not take on: it keeps every refusal and report of the
 // IIR library as it is.
-void Resampler::FilterStagewise(const OwnedSampleBlock& block, std::uint64_t keptCount,
+void Resampler::FilterStagewise(const StuffedBlock& block, std::uint64_t keptCount,
                                 double* keptLeft, double* keptRight) {
   const std::uint64_t up = static_cast<std::uint64_t>(upFactor_);
   const std::uint64_t down = static_cast<std::uint64_t>(downFactor_);
-  const std::uint64_t stuffedCount = block.count * up;
+  const std::uint64_t stuffedCount = block.frames * up;
   const double scale = static_cast<double>(upFactor_);
 
   auto stuff = [&](const double* samples) {
     auto stuffedSamples = std::make_unique<double[]>(stuffedCount);
-    for (std::uint64_t i = 0; i < block.count; ++i) {
+    for (std::uint64_t i = 0; i < block.frames; ++i) {
       stuffedSamples[i * up] = scale * samples[i];
     }
     return stuffedSamples;
   };
-  std::unique_ptr<double[]> left = stuff(block.left.get());
-  std::unique_ptr<double[]> right = block.right ? stuff(block.right.get()) : nullptr;
+  std::unique_ptr<double[]> left = stuff(block.left);
+  std::unique_ptr<double[]> right = block.right != nullptr ? stuff(block.right) : nullptr;
 
   const SampleBlock stuffedBlock{static_cast<std::uint32_t>(stuffedCount), left.get(), right.get()};
   for (std::uint32_t s = 0; s < stageCount_; ++s) {
     stages_[s].Filter(stuffedBlock);
   }
 
-  const std::uint64_t phase = phase_;
+  const std::uint64_t phase = block.firstKept;
   for (std::uint64_t k = 0; k < keptCount; ++k) {
     keptLeft[k] = left[phase + k * down];
     if (right) {

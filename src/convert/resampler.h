@@ -9,6 +9,7 @@
 #include "convert/filter_node.h"
 #include "convert/low_pass_stage.h"
 #include "convert/owned_sample_block.h"
+#include "convert/stuffed_cascade.h"
 
 namespace zel5 {
 
@@ -42,7 +43,7 @@ class Resampler : public FilterNode {
   const LowPassStage& stage(std::uint32_t index) const { return stages_[index]; }
 
  private:
-  void FilterStagewise(const OwnedSampleBlock& block, std::uint64_t keptCount, double* keptLeft,
+  void FilterStagewise(const StuffedBlock& block, std::uint64_t keptCount, double* keptLeft,
                        double* keptRight);
 
   std::unique_ptr<LowPassStage[]> stages_;

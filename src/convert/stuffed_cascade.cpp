@@ -1,5 +1,6 @@
 #include "convert/stuffed_cascade.h"
 
+#include <bit>
 #include <limits>
 
 #include "convert/channel_pair.h"
@@ -31,12 +32,14 @@ struct TwoChannels {
 struct StuffedZero {};
 
 // One order-2 stage in the kernel's terms: y = b0 x + d0 and the delay
-// values d0, d1. zbK holds bK times +0.0, the product that a stuffed zero
-// gives (+0.0 for the designed taps, but taken as computed).
+// values d0, d1. The stages' design makes b2 the same double as b0, so
+// b2 x is b0 x and is formed once. zb0 and zb1 hold b0 and b1 times +0.0,
+// the products that a stuffed zero gives (+0.0 for the designed taps, but
+// taken as computed), and zb01 their sum, as a pair of stuffed zeros gives.
 template <class V>
 struct Section {
-  V b0, b1, b2, a1, a2;
-  V zb0, zb1, zb2;
+  V b0, b1, a1, a2;
+  V zb0, zb1, zb01;
   V d0, d1;
 };
 
@@ -49,21 +52,33 @@ inline V Product(V, V coefficientTimesZero, StuffedZero) {
   return coefficientTimesZero;
 }
 
+template <class V, class X0, class X1>
+inline V SumOfProducts(const Section<V>& s, X0 x0, X1 x1) {
+  return Product(s.b1, s.zb1, x0) + Product(s.b0, s.zb0, x1);
+}
+template <class V>
+inline V SumOfProducts(const Section<V>& s, StuffedZero, StuffedZero) {
+  return s.zb01;
+}
+
 // The kernel's pair step on two samples, with its grouping of every sum.
 template <class V, class X0, class X1>
 inline void PairStep(Section<V>& s, X0 x0, X1 x1, V& y0, V& y1) {
-  y0 = Product(s.b0, s.zb0, x0) + s.d0;
-  y1 = ((Product(s.b1, s.zb1, x0) + Product(s.b0, s.zb0, x1)) - s.a1 * y0) + s.d1;
-  s.d0 = ((Product(s.b1, s.zb1, x1) - s.a1 * y1) + Product(s.b2, s.zb2, x0)) - s.a2 * y0;
-  s.d1 = Product(s.b2, s.zb2, x1) - s.a2 * y1;
+  const V b0x0 = Product(s.b0, s.zb0, x0);
+  const V b0x1 = Product(s.b0, s.zb0, x1);
+  y0 = b0x0 + s.d0;
+  y1 = (SumOfProducts(s, x0, x1) - s.a1 * y0) + s.d1;
+  s.d0 = ((Product(s.b1, s.zb1, x1) - s.a1 * y1) + b0x0) - s.a2 * y0;
+  s.d1 = b0x1 - s.a2 * y1;
 }
 
 // The kernel's single step, which ends a block of odd length.
 template <class V, class X>
 inline V SingleStep(Section<V>& s, X x) {
-  const V y = Product(s.b0, s.zb0, x) + s.d0;
+  const V b0x = Product(s.b0, s.zb0, x);
+  const V y = b0x + s.d0;
   s.d0 = (Product(s.b1, s.zb1, x) - s.a1 * y) + s.d1;
-  s.d1 = Product(s.b2, s.zb2, x) - s.a2 * y;
+  s.d1 = b0x - s.a2 * y;
   return y;
 }
 
@@ -91,17 +106,16 @@ Section<typename Lanes::Value> LoadSection(const StageStates& stage) {
   const IirState& right = Lanes::kTwo ? *stage.right : *stage.left;
   const double* lt = left.tapSt.taps;
   const double* rt = right.tapSt.taps;
-  // Stored order-2 taps: b0, b1, b2, a1, a2 (and a2 again).
+  // Stored order-2 taps: b0, b1, b2 (= b0), a1, a2 (and a2 again).
   Section<typename Lanes::Value> s;
   s.b0 = Lanes::Gather(lt[0], rt[0]);
   s.b1 = Lanes::Gather(lt[1], rt[1]);
-  s.b2 = Lanes::Gather(lt[2], rt[2]);
   s.a1 = Lanes::Gather(lt[3], rt[3]);
   s.a2 = Lanes::Gather(lt[4], rt[4]);
   const typename Lanes::Value zero = Lanes::Gather(0.0, 0.0);
   s.zb0 = s.b0 * zero;
   s.zb1 = s.b1 * zero;
-  s.zb2 = s.b2 * zero;
+  s.zb01 = s.zb1 + s.zb0;
   s.d0 = Lanes::Gather(left.dlySt.dlyl[0], right.dlySt.dlyl[0]);
   s.d1 = Lanes::Gather(left.dlySt.dlyl[1], right.dlySt.dlyl[1]);
   return s;
@@ -195,9 +209,13 @@ void RunStages(const StuffedBlock& block, const StageStates* stages, std::uint32
   }
 }
 
-bool IsPlainOrder2(const IirState* state) {
-  return state != nullptr && state->initMark == kIirInitMark && state->tapSt.order == 2 &&
-         state->tapSt.form == 0 && state->tapSt.taps != nullptr && state->dlySt.dlyl != nullptr;
+bool IsDesignedOrder2(const IirState* state) {
+  if (state == nullptr || state->initMark != kIirInitMark || state->tapSt.order != 2 ||
+      state->tapSt.form != 0 || state->tapSt.taps == nullptr || state->dlySt.dlyl == nullptr) {
+    return false;
+  }
+  const double* taps = state->tapSt.taps;
+  return std::bit_cast<std::uint64_t>(taps[2]) == std::bit_cast<std::uint64_t>(taps[0]);
 }
 
 }  // namespace
@@ -211,8 +229,8 @@ bool CanFilterStuffed(const StuffedBlock& block, const StageStates* stages,
     return false;
   }
   for (std::uint32_t k = 0; k < stageCount; ++k) {
-    if (!IsPlainOrder2(stages[k].left) ||
-        (block.right != nullptr && !IsPlainOrder2(stages[k].right))) {
+    if (!IsDesignedOrder2(stages[k].left) ||
+        (block.right != nullptr && !IsDesignedOrder2(stages[k].right))) {
       return false;
     }
   }

@@ -34,8 +34,9 @@ inline constexpr std::uint32_t kLargestCascade = 3;
 
 // True when the pass reproduces nspdbIir for these states and this block: a
 // clear status, one to three stages of initialised order-2 direct-form
-// states, and a stuffed length that the kernel can count. Anything else
-// goes through nspdbIir itself, refusals included.
+// states with b2 the same double as b0 (as every low-pass design has it),
+// and a stuffed length that the kernel can count. Anything else goes
+// through nspdbIir itself, refusals included.
 bool CanFilterStuffed(const StuffedBlock& block, const StageStates* stages,
                       std::uint32_t stageCount);
 
