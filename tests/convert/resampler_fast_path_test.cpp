@@ -221,35 +221,42 @@ class FusedPassUnderAFailedStatus : public test::RaiseRecorder {};
 TEST_F(FusedPassUnderAFailedStatus, LeavesTheBlockToTheStagesAndTheirReports) {
   const std::vector<double> left = Signal(100, 3);
   const std::vector<double> right = Signal(100, 4);
-  Resampler fused;
-  fused.FindRatio(48000, 44100);
-  const WAVEFORMATEX format = Pcm(44100, 2);
-  fused.SetFormat(&format);
-  StagewiseResampler plain(44100, 48000, 2);
+  // Up-sampling into new arrays, and down-sampling over the block's own.
+  for (RatePair rates : {RatePair{44100, 48000}, RatePair{48000, 8000}}) {
+    SCOPED_TRACE(std::to_string(rates.input) + " to " + std::to_string(rates.output));
+    Resampler fused;
+    fused.FindRatio(static_cast<std::int32_t>(rates.output),
+                    static_cast<std::int32_t>(rates.input));
+    const WAVEFORMATEX format = Pcm(rates.input, 2);
+    fused.SetFormat(&format);
+    StagewiseResampler plain(rates.input, rates.output, 2);
 
-  nspRaise(kNspStsBadArg, "test", "left behind", "test", 0);
-  raised().clear();
-  const Block expected = plain.Resample(left.data(), right.data(), 100);
-  const std::vector<test::RaisedError> expectedReports = raised();
-  raised().clear();
+    nspRaise(kNspStsBadArg, "test", "left behind", "test", 0);
+    raised().clear();
+    const Block expected = plain.Resample(left.data(), right.data(), 100);
+    const std::vector<test::RaisedError> expectedReports = raised();
+    raised().clear();
 
-  OwnedSampleBlock block;
-  block.count = 100;
-  block.left = std::make_unique<double[]>(100);
-  block.right = std::make_unique<double[]>(100);
-  std::memcpy(block.left.get(), left.data(), 100 * sizeof(double));
-  std::memcpy(block.right.get(), right.data(), 100 * sizeof(double));
-  fused.Resample(&block);
+    OwnedSampleBlock block;
+    block.count = 100;
+    block.left = std::make_unique<double[]>(100);
+    block.right = std::make_unique<double[]>(100);
+    std::memcpy(block.left.get(), left.data(), 100 * sizeof(double));
+    std::memcpy(block.right.get(), right.data(), 100 * sizeof(double));
+    fused.Resample(&block);
+    ClearStatus();
 
-  ASSERT_EQ(block.count, expected.count);
-  EXPECT_TRUE(SameBits(expected.left, block.left.get(), block.count));
-  EXPECT_TRUE(SameBits(expected.right, block.right.get(), block.count));
-  ASSERT_EQ(raised().size(), expectedReports.size());
-  ASSERT_FALSE(raised().empty());
-  for (std::size_t i = 0; i < raised().size(); ++i) {
-    EXPECT_EQ(raised()[i].status, expectedReports[i].status);
-    EXPECT_EQ(raised()[i].function, expectedReports[i].function);
-    EXPECT_EQ(raised()[i].line, expectedReports[i].line);
+    ASSERT_EQ(block.count, expected.count);
+    EXPECT_EQ(fused.phase(), plain.phase());
+    EXPECT_TRUE(SameBits(expected.left, block.left.get(), block.count));
+    EXPECT_TRUE(SameBits(expected.right, block.right.get(), block.count));
+    ASSERT_EQ(raised().size(), expectedReports.size());
+    ASSERT_FALSE(raised().empty());
+    for (std::size_t i = 0; i < raised().size(); ++i) {
+      EXPECT_EQ(raised()[i].status, expectedReports[i].status);
+      EXPECT_EQ(raised()[i].function, expectedReports[i].function);
+      EXPECT_EQ(raised()[i].line, expectedReports[i].line);
+    }
   }
 }
 
