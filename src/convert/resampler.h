@@ -31,7 +31,8 @@ class Resampler : public FilterNode {
   // Builds the cascade for this input format; FindRatio must come first.
   // The carried phase is kept.
   void SetFormat(const WAVEFORMATEX* format) override;
-  // Converts the block to the output rate, replacing its arrays; returns 1.
+  // Converts the block to the output rate; returns 1. The kept samples go
+  // into new arrays, or over the block's own when M >= L.
   virtual int Resample(OwnedSampleBlock* block);
 
   void FindRatio(std::int32_t outputRate, std::int32_t inputRate);
