@@ -43,9 +43,10 @@ class StreamMixer final {
   // unread audio.
   std::uint32_t RingCount() const;
   // Converts the stream's current block into its ring, made on its first
-  // data, and gives the most unread audio any ring then holds, in bytes of
-  // the mix format. A failed allocation (std::bad_alloc) leaves the mixer
-  // unchanged.
+  // data, and gives what the next Mix would then take before its limit of a
+  // second: the least unread audio of any ring that has some, in bytes of
+  // the mix format, or 0. A failed allocation (std::bad_alloc) leaves the
+  // mixer unchanged.
   std::uint32_t AddStreamData(HostStream& stream);
   // Closes every entry of the stream's id, whatever its format; an unknown id
   // changes nothing.
@@ -55,6 +56,9 @@ class StreamMixer final {
   const std::int16_t* Mix(std::uint32_t& byteCount);
 
  private:
+  // Unlocked: what AddStreamData gives.
+  std::uint32_t NextMixAmount() const;
+
   mutable platform::Lock lock_;
   const WAVEFORMATEX mixFormat_;
   std::map<StreamKey, std::unique_ptr<StreamBuffer>> streams_;
