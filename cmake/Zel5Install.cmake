@@ -16,6 +16,11 @@ foreach(encoder zel5enc-wav zel5enc-sndfile)
   endif()
 endforeach()
 
+# What a user gets, without the tests: the build whose tests cannot run
+# here builds just this.
+add_custom_target(zel5_products)
+add_dependencies(zel5_products ${ZEL5_INSTALLED_PROGRAMS} ${ZEL5_INSTALLED_MODULES} Zel5Conf)
+
 if(NOT WIN32)
   file(RELATIVE_PATH ZEL5_BIN_TO_LIB
     ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})

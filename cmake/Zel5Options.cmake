@@ -57,8 +57,12 @@ if(WIN32 AND CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   # Debian's wine64 package keeps the loader out of PATH.
   find_program(ZEL5_WINE64 wine64 PATHS /usr/lib/wine)
   if(ZEL5_WINE64)
-    set(CMAKE_CROSSCOMPILING_EMULATOR
-        env WINEPREFIX=${PROJECT_BINARY_DIR}/wine-prefix WINEDEBUG=-all ${ZEL5_WINE64})
+    # ZEL5_WINE_COMMAND for callers that read a program's output while it
+    # runs; ctest's own runs go through wine-run.sh.
+    set(ZEL5_WINE_COMMAND env WINEPREFIX=${PROJECT_BINARY_DIR}/wine-prefix WINEDEBUG=-all
+                          ${ZEL5_WINE64})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh
+                                      ${ZEL5_WINE_COMMAND})
   endif()
 endif()
 

@@ -51,6 +51,13 @@ class FormatConverterImpl final : public FormatConverter {
   // Rate change, channel mapping and PCM output of a block already in doubles.
   void Finish(OwnedSampleBlock& block, std::uint8_t* output, std::uint32_t outputSize,
               std::uint32_t* written);
+  // Channel mapping and PCM output of a block at the output rate; its arrays
+  // are only read.
+  void Write(SampleBlock block, std::uint8_t* output, std::uint32_t outputSize,
+             std::uint32_t* written);
+  // ConvertBytes at equal rates: through doubles a stretch at a time.
+  void ConvertBytesDirect(const std::uint8_t* input, std::uint32_t frames, std::uint8_t* output,
+                          std::uint32_t outputSize, std::uint32_t* written);
 
   WAVEFORMATEX input_{};
   WAVEFORMATEX output_{};
@@ -118,13 +125,22 @@ std::int32_t FormatConverterImpl::ConvertSamples(SampleBlock block, std::uint8_t
   if (block.left == nullptr || written == nullptr || !fitsOneBlock(block.count)) {
     return E_FAIL;
   }
+  if (input_.nChannels == 1) {
+    block.right = nullptr;
+  } else if (block.right == nullptr) {
+    // A caller that leaves out the right array of a multi-channel stream gets
+    // its left channel twice rather than memory that was never written.
+    block.right = block.left;
+  }
+  if (!ratesDiffer()) {
+    Write(block, output, outputSize, written);
+    return S_OK;
+  }
   OwnedSampleBlock samples;
   samples.count = block.count;
   samples.left = CopyOf(block.left, block.count);
-  if (input_.nChannels != 1) {
-    // A caller that leaves out the right array of a multi-channel stream gets
-    // its left channel twice rather than memory that was never written.
-    samples.right = CopyOf(block.right != nullptr ? block.right : block.left, block.count);
+  if (block.right != nullptr) {
+    samples.right = CopyOf(block.right, block.count);
   }
   Finish(samples, output, outputSize, written);
   return S_OK;
@@ -141,6 +157,10 @@ std::int32_t FormatConverterImpl::ConvertBytes(const std::uint8_t* input, std::u
       !fitsOneBlock(frames)) {
     return E_FAIL;
   }
+  if (!ratesDiffer()) {
+    ConvertBytesDirect(input, frames, output, outputSize, written);
+    return S_OK;
+  }
   OwnedSampleBlock samples;
   samples.count = frames;
   samples.left = std::make_unique_for_overwrite<double[]>(frames);
@@ -154,21 +174,45 @@ std::int32_t FormatConverterImpl::ConvertBytes(const std::uint8_t* input, std::u
 
 void FormatConverterImpl::Finish(OwnedSampleBlock& block, std::uint8_t* output,
                                  std::uint32_t outputSize, std::uint32_t* written) {
+  resampler_.Resample(&block);
+  Write(block.view(), output, outputSize, written);
+}
+
+void FormatConverterImpl::Write(SampleBlock block, std::uint8_t* output, std::uint32_t outputSize,
+                                std::uint32_t* written) {
   const std::uint32_t frameBytes = BytesPerFrame(output_);
   const std::uint32_t capacity = output != nullptr ? outputSize / frameBytes : 0;
-  if (ratesDiffer()) {
-    resampler_.Resample(&block);
-  }
-  if (input_.nChannels == 2 && output_.nChannels == 1) {
-    for (std::uint32_t i = 0; i < block.count; ++i) {
-      block.left[i] = (block.right[i] + block.left[i]) * 0.5;
-    }
-  } else if (input_.nChannels == 1 && output_.nChannels == 2) {
-    block.right = CopyOf(block.left.get(), block.count);
-  }
   block.count = std::min(block.count, capacity);
-  SamplesToPcm(block.view(), output_, output);
+  if (input_.nChannels == 2 && output_.nChannels == 1) {
+    ChannelMeanToPcm(block, output_, output);
+  } else {
+    if (input_.nChannels == 1 && output_.nChannels == 2) {
+      block.right = block.left;
+    }
+    SamplesToPcm(block, output_, output);
+  }
   *written = frameBytes * block.count;
+}
+
+void FormatConverterImpl::ConvertBytesDirect(const std::uint8_t* input, std::uint32_t frames,
+                                             std::uint8_t* output, std::uint32_t outputSize,
+                                             std::uint32_t* written) {
+  // Frames past the output buffer would be dropped anyway.
+  const std::uint32_t outputFrameBytes = BytesPerFrame(output_);
+  frames = std::min(frames, output != nullptr ? outputSize / outputFrameBytes : 0);
+  const std::uint32_t inputFrameBytes = BytesPerFrame(input_);
+  // Small enough for the stack, large enough that the vector loops dominate.
+  constexpr std::uint32_t kStretch = 256;
+  double left[kStretch];
+  double right[kStretch];
+  for (std::uint32_t done = 0, n = 0; done < frames; done += n) {
+    n = std::min(kStretch, frames - done);
+    const SampleBlock stretch{n, left, input_.nChannels == 2 ? right : nullptr};
+    PcmToSamples(input + done * inputFrameBytes, input_, stretch);
+    std::uint32_t stretchWritten = 0;
+    Write(stretch, output + done * outputFrameBytes, n * outputFrameBytes, &stretchWritten);
+  }
+  *written = frames * outputFrameBytes;
 }
 
 std::int32_t FormatConverterImpl::Reset() {

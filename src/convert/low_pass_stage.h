@@ -27,6 +27,10 @@ class LowPassStage : public FilterNode {
   const std::array<double, 6>& coefficients() const { return coefficients_; }
   const IirState& leftState() const { return leftState_; }
   const IirState& rightState() const { return rightState_; }
+  // For a caller that runs the kernel's own arithmetic over these states in
+  // a loop of its own (the resampler's fused pass).
+  IirState& leftState() { return leftState_; }
+  IirState& rightState() { return rightState_; }
 
  private:
   bool designed() const { return leftState_.initMark != 0; }

@@ -73,22 +73,6 @@ int Resampler::Resample(OwnedSampleBlock* block) {
   const std::uint64_t up = static_cast<std::uint64_t>(upFactor_);
   const std::uint64_t down = static_cast<std::uint64_t>(downFactor_);
   const std::uint64_t stuffedCount = block->count * up;
-  const double scale = static_cast<double>(upFactor_);
-
-  auto stuff = [&](const double* samples) {
-    auto stuffedSamples = std::make_unique<double[]>(stuffedCount);
-    for (std::uint64_t i = 0; i < block->count; ++i) {
-      stuffedSamples[i * up] = scale * samples[i];
-    }
-    return stuffedSamples;
-  };
-  std::unique_ptr<double[]> left = stuff(block->left.get());
-  std::unique_ptr<double[]> right = block->right ? stuff(block->right.get()) : nullptr;
-
-  const SampleBlock stuffedBlock{static_cast<std::uint32_t>(stuffedCount), left.get(), right.get()};
-  for (std::uint32_t s = 0; s < stageCount_; ++s) {
-    stages_[s].Filter(stuffedBlock);
-  }
 
   // Positions phase, phase + M, ... below the stuffed length. A block
   // shorter than the carried phase yields nothing and only moves the phase
@@ -96,18 +80,72 @@ int Resampler::Resample(OwnedSampleBlock* block) {
   const std::uint64_t phase = phase_;
   const std::uint64_t outCount =
       stuffedCount > phase ? (stuffedCount - phase + down - 1) / down : 0;
-  auto pick = [&](const double* stuffedSamples) {
-    auto picked = std::make_unique_for_overwrite<double[]>(outCount);
-    for (std::uint64_t k = 0; k < outCount; ++k) {
-      picked[k] = stuffedSamples[phase + k * down];
-    }
-    return picked;
+
+  const StuffedBlock stuffed{block->count,
+                             block->left.get(),
+                             block->right.get(),
+                             static_cast<std::uint32_t>(upFactor_),
+                             static_cast<std::uint32_t>(downFactor_),
+                             phase_};
+  // With M >= L the k-th kept sample lies no earlier than the k-th frame's
+  // stuffed place, so it can overwrite that frame, which is read by then.
+  const bool inPlace = upFactor_ > 0 && downFactor_ >= upFactor_;
+  auto keptArray = [&](std::unique_ptr<double[]>& samples) {
+    return inPlace ? std::move(samples) : std::make_unique_for_overwrite<double[]>(outCount);
   };
-  block->left = pick(left.get());
-  block->right = right ? pick(right.get()) : nullptr;
+  std::unique_ptr<double[]> left = keptArray(block->left);
+  std::unique_ptr<double[]> right = block->right ? keptArray(block->right) : nullptr;
+
+  StageStates states[kLargestCascade];
+  const bool fused = upFactor_ > 0 && downFactor_ > 0 && stageCount_ <= kLargestCascade;
+  for (std::uint32_t s = 0; fused && s < stageCount_; ++s) {
+    states[s] = {&stages_[s].leftState(), &stages_[s].rightState()};
+  }
+  if (fused && CanFilterStuffed(stuffed, states, stageCount_)) {
+    FilterStuffed(stuffed, states, stageCount_, left.get(), right.get());
+  } else {
+    FilterStagewise(stuffed, outCount, left.get(), right.get());
+  }
+
+  block->left = std::move(left);
+  block->right = std::move(right);
   phase_ = static_cast<std::uint32_t>(phase + outCount * down - stuffedCount);
   block->count = static_cast<std::uint32_t>(outCount);
   return 1;
+}
+
+// Stuffed arrays filtered stage after stage through nspdbIir, for what the
+// fused pass does not take on: it keeps every refusal and report of the
+// IIR library as it is.
+void Resampler::FilterStagewise(const StuffedBlock& block, std::uint64_t keptCount,
+                                double* keptLeft, double* keptRight) {
+  const std::uint64_t up = static_cast<std::uint64_t>(upFactor_);
+  const std::uint64_t down = static_cast<std::uint64_t>(downFactor_);
+  const std::uint64_t stuffedCount = block.frames * up;
+  const double scale = static_cast<double>(upFactor_);
+
+  auto stuff = [&](const double* samples) {
+    auto stuffedSamples = std::make_unique<double[]>(stuffedCount);
+    for (std::uint64_t i = 0; i < block.frames; ++i) {
+      stuffedSamples[i * up] = scale * samples[i];
+    }
+    return stuffedSamples;
+  };
+  std::unique_ptr<double[]> left = stuff(block.left);
+  std::unique_ptr<double[]> right = block.right != nullptr ? stuff(block.right) : nullptr;
+
+  const SampleBlock stuffedBlock{static_cast<std::uint32_t>(stuffedCount), left.get(), right.get()};
+  for (std::uint32_t s = 0; s < stageCount_; ++s) {
+    stages_[s].Filter(stuffedBlock);
+  }
+
+  const std::uint64_t phase = block.firstKept;
+  for (std::uint64_t k = 0; k < keptCount; ++k) {
+    keptLeft[k] = left[phase + k * down];
+    if (right) {
+      keptRight[k] = right[phase + k * down];
+    }
+  }
 }
 
 }  // namespace zel5

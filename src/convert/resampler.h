@@ -9,6 +9,7 @@
 #include "convert/filter_node.h"
 #include "convert/low_pass_stage.h"
 #include "convert/owned_sample_block.h"
+#include "convert/stuffed_cascade.h"
 
 namespace zel5 {
 
@@ -30,7 +31,8 @@ class Resampler : public FilterNode {
   // Builds the cascade for this input format; FindRatio must come first.
   // The carried phase is kept.
   void SetFormat(const WAVEFORMATEX* format) override;
-  // Converts the block to the output rate, replacing its arrays; returns 1.
+  // Converts the block to the output rate; returns 1. The kept samples go
+  // into new arrays, or over the block's own when M >= L.
   virtual int Resample(OwnedSampleBlock* block);
 
   void FindRatio(std::int32_t outputRate, std::int32_t inputRate);
@@ -42,6 +44,9 @@ class Resampler : public FilterNode {
   const LowPassStage& stage(std::uint32_t index) const { return stages_[index]; }
 
  private:
+  void FilterStagewise(const StuffedBlock& block, std::uint64_t keptCount, double* keptLeft,
+                       double* keptRight);
+
   std::unique_ptr<LowPassStage[]> stages_;
   std::uint32_t stageCount_ = 0;
   std::uint32_t phase_ = 0;

@@ -5,11 +5,10 @@
 #include <new>
 #include <utility>
 
+#include "mixer/mix_format.h"
+
 namespace zel5 {
 namespace {
-
-// The largest ring a long block may grow to; past it the oldest audio goes.
-constexpr std::uint64_t kLargestRing = std::uint64_t{1} << 30;
 
 std::int16_t LittleEndianSample(const std::uint8_t* bytes) {
   return static_cast<std::int16_t>(bytes[0] | bytes[1] << 8);

@@ -26,19 +26,7 @@ std::uint32_t StreamMixer::RingCount() const {
   return static_cast<std::uint32_t>(streams_.size() + closing_.size());
 }
 
-std::uint32_t StreamMixer::LargestBacklog() const {
-  platform::ScopedLock hold(lock_);
-  std::uint32_t largest = 0;
-  for (const auto& [id, ring] : streams_) {
-    largest = std::max(largest, ring->Available());
-  }
-  for (const auto& [id, ring] : closing_) {
-    largest = std::max(largest, ring->Available());
-  }
-  return largest;
-}
-
-void StreamMixer::AddStreamData(HostStream& stream) {
+std::uint32_t StreamMixer::AddStreamData(HostStream& stream) {
   platform::ScopedLock hold(lock_);
   const StreamKey key{stream.GetStreamId(), stream.GetSampleRate(), stream.GetChannels(),
                       stream.GetBitsPerSample()};
@@ -49,6 +37,26 @@ void StreamMixer::AddStreamData(HostStream& stream) {
     found = streams_.emplace(key, std::move(buffer)).first;
   }
   found->second->Write(stream);
+  // Under the same hold as the write, so the host's thread takes the lock
+  // once per buffer.
+  return NextMixAmount();
+}
+
+std::uint32_t StreamMixer::NextMixAmount() const {
+  // The smallest amount a ring with audio holds: every such ring gives all
+  // of it, and a ring without audio is silence and holds nobody back.
+  std::uint32_t amount = 0;
+  const auto take = [&amount](const auto& entries) {
+    for (const auto& [id, ring] : entries) {
+      const std::uint32_t available = ring->Available();
+      if (available != 0 && (amount == 0 || available < amount)) {
+        amount = available;
+      }
+    }
+  };
+  take(streams_);
+  take(closing_);
+  return amount;
 }
 
 // A closed stream's unread audio is still mixed: its ring leaves the map, so
@@ -69,31 +77,19 @@ void StreamMixer::RemoveStream(HostStream& stream) {
 const std::int16_t* StreamMixer::Mix(std::uint32_t& byteCount) {
   platform::ScopedLock hold(lock_);
   byteCount = 0;
-  const auto eachRing = [this](auto&& visit) {
-    for (auto& [id, ring] : streams_) {
-      visit(*ring);
-    }
-    for (auto& [id, ring] : closing_) {
-      visit(*ring);
-    }
-  };
-  // The smallest amount a ring with audio holds: every such ring gives all
-  // of it, and a ring without audio is silence and holds nobody back.
-  constexpr std::uint32_t kNoAudio = std::numeric_limits<std::uint32_t>::max();
-  std::uint32_t amount = kNoAudio;
-  eachRing([&amount](StreamBuffer& ring) {
-    const std::uint32_t available = ring.Available();
-    if (available != 0 && available < amount) {
-      amount = available;
-    }
-  });
-  if (amount == kNoAudio) {
+  std::uint32_t amount = NextMixAmount();
+  if (amount == 0) {
     return nullptr;
   }
   amount = std::min(amount, mixBufferSize_);
   const std::uint32_t samples = amount / 2;
   std::fill_n(sums_.get(), samples, 0);
-  eachRing([this, amount](StreamBuffer& ring) { ring.MixInto(sums_.get(), amount); });
+  for (auto& [id, ring] : streams_) {
+    ring->MixInto(sums_.get(), amount);
+  }
+  for (auto& [id, ring] : closing_) {
+    ring->MixInto(sums_.get(), amount);
+  }
   // The sum is taken in 32 bits and clamped once, so two loud streams clip
   // instead of wrapping into noise, and the order of the streams cannot
   // change the result.

@@ -29,7 +29,7 @@ struct StreamKey {
 class StreamMixer final {
  public:
   // The stream fixes the mix format for the mixer's life; it is not entered
-  // as a stream. Throws std::bad_alloc.
+  // as a stream. Throws std::bad_alloc, also for a rate too high to mix in.
   explicit StreamMixer(HostStream& formatSource);
   ~StreamMixer();
   StreamMixer(const StreamMixer&) = delete;
@@ -42,11 +42,12 @@ class StreamMixer final {
   // Rings that Mix still reads: open streams' and removed streams' with
   // unread audio.
   std::uint32_t RingCount() const;
-  // The most unread audio any ring holds, in bytes of the mix format.
-  std::uint32_t LargestBacklog() const;
   // Converts the stream's current block into its ring, made on its first
-  // data. A failed allocation (std::bad_alloc) leaves the mixer unchanged.
-  void AddStreamData(HostStream& stream);
+  // data, and gives what the next Mix would then take before its limit of a
+  // second: the least unread audio of any ring that has some, in bytes of
+  // the mix format, or 0. A failed allocation (std::bad_alloc) leaves the
+  // mixer unchanged.
+  std::uint32_t AddStreamData(HostStream& stream);
   // Closes every entry of the stream's id, whatever its format; an unknown id
   // changes nothing.
   void RemoveStream(HostStream& stream);
@@ -55,6 +56,9 @@ class StreamMixer final {
   const std::int16_t* Mix(std::uint32_t& byteCount);
 
  private:
+  // Unlocked: what AddStreamData gives.
+  std::uint32_t NextMixAmount() const;
+
   mutable platform::Lock lock_;
   const WAVEFORMATEX mixFormat_;
   std::map<StreamKey, std::unique_ptr<StreamBuffer>> streams_;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,15 @@ namespace zel5::fuzz {
 namespace {
 
 // Final, so that it can be destroyed as itself without a virtual destructor.
+bool MixerIsMade(HostStream& formatSource) {
+  try {
+    StreamMixer mixer(formatSource);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 class FuzzStream final : public test::FakeHostStream {
  public:
   using FakeHostStream::FakeHostStream;
@@ -37,9 +47,12 @@ constexpr std::uint32_t kLargestMixSecond = 1 << 20;
 // Likewise for one converted second of a stream, which a stream of a rate
 // far above the mix's can make a gigabyte.
 constexpr std::uint32_t kLargestScratch = 16 << 20;
-// A block of kLargestBlock frames at 1 Hz is that many seconds, mixed a
-// second at a time, with the rings' two seconds besides.
-constexpr int kMostDrainRounds = 4 * kLargestBlock;
+constexpr int kSteps = 64;
+// Every mix either empties a ring or takes a second from each ring with
+// audio, and no ring fills while the harness drains. A ring holds at most a
+// block of kLargestBlock frames at 1 Hz, that many seconds, for each step,
+// with the second of room each growth keeps and the ring's first two.
+constexpr int kMostDrainRounds = kSteps * (kLargestBlock + 1) + 2 + 2 * kSlots;
 
 std::int32_t PickStreamChannels(FuzzedDataProvider& data) {
   static constexpr std::array<std::int32_t, 6> kChannels{1, 2, 6, 0, -1, 65537};
@@ -125,7 +138,7 @@ class Harness {
   }
 
   // Mixes until the rings are empty: all that went in comes out. A ring
-  // grown for a long block of a slow stream holds minutes, a second a mix;
+  // grown for long blocks of a slow stream holds hours, a second a mix;
   // the bound only guards against a mixer that never empties.
   void Drain() {
     for (int round = 0; round < kMostDrainRounds && Mix(); ++round) {
@@ -175,12 +188,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   // The stream that fixes the mix format; it never writes.
   zel5::test::FakeHostStream formatSource(0xF0, zel5::fuzz::PickRate(data),
                                           zel5::fuzz::PickStreamChannels(data));
-  const WAVEFORMATEX mix = zel5::MixFormatFor(formatSource);
+  WAVEFORMATEX mix{};
+  try {
+    mix = zel5::MixFormatFor(formatSource);
+  } catch (const std::bad_alloc&) {
+    // A rate too high to mix in: the mixer refuses it the same way.
+    ZEL5_FUZZ_CHECK(!zel5::fuzz::MixerIsMade(formatSource));
+    return 0;
+  }
   if (mix.nAvgBytesPerSec > zel5::fuzz::kLargestMixSecond) {
     return 0;
   }
   zel5::fuzz::Harness harness(data, formatSource);
-  for (int step = 0; step < 64 && data.remaining_bytes() > 0; ++step) {
+  for (int step = 0; step < zel5::fuzz::kSteps && data.remaining_bytes() > 0; ++step) {
     harness.Step();
   }
   harness.Drain();

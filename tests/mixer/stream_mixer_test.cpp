@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mixer_test_support.h"
@@ -326,6 +328,16 @@ TEST(Mix, AMixerWithoutRateMixesNothing) {
   Feed(mixer, other, signal);
   EXPECT_EQ(mixer.StreamCount(), 2u);
   EXPECT_THAT(Take(mixer), IsEmpty());
+}
+
+// Two seconds of these would not fit a ring, nor their sizes 32 bits: the
+// second of the first wraps to 0 bytes.
+TEST(Mix, ARateTooHighForARingMakesNoMixer) {
+  for (const auto& [rate, channels] :
+       {std::pair{134217729u, 2}, std::pair{268435457u, 1}, std::pair{1073741824u, 2}}) {
+    FakeHostStream source(1, rate, channels);
+    EXPECT_THROW(StreamMixer{source}, std::bad_alloc) << rate << " Hz, " << channels;
+  }
 }
 
 struct ContentCase {

@@ -96,5 +96,23 @@ TEST_F(PumpClockBacklog, ARingHoldingMoreThanASecondIsServicedBeforeTheInterval)
   EXPECT_EQ(log_->pumps, 1) << "one second and a block in the ring";
 }
 
+// A pump would take no more than the ring with the least audio holds, so a
+// ring merely ahead of the others waits for the clock; pumping on each of
+// its calls would mix its blocks alone, the others' not yet there.
+TEST_F(PumpClockBacklog, ARingAheadOfTheOthersWaitsUntilEveryRingHoldsASecond) {
+  Attach();
+  FakeHostStream ahead(1, 44100, 2);
+  FakeHostStream steady(2, 44100, 2);
+  steady.SetBlock(std::vector<double>(441, 0.1), std::vector<double>(441, 0.1));
+  module_->ProcessBuffer(steady);
+  ahead.SetBlock(std::vector<double>(44100, 0.1), std::vector<double>(44100, 0.1));
+  module_->ProcessBuffer(ahead);
+  module_->ProcessBuffer(ahead);
+  EXPECT_EQ(log_->pumps, 0) << "the steady stream's ring holds one block";
+  steady.SetBlock(std::vector<double>(44100, 0.1), std::vector<double>(44100, 0.1));
+  module_->ProcessBuffer(steady);
+  EXPECT_EQ(log_->pumps, 1) << "every ring holds over a second";
+}
+
 }  // namespace
 }  // namespace zel5::test

@@ -12,17 +12,15 @@ import argparse
 import os
 import re
 import resource
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 import recording_test
 from recording_test import FRAME_BYTES, RATE, command, frames, read_wav
-from system_program import Program
+from system_program import SystemTestCase
 
 # The longest a buffer call may hold the host's thread: a connect waits up to
 # 500 ms for each of its two messages; anything longer is a hang.
@@ -35,30 +33,18 @@ def held_calls(host):
             if (m := re.search(r'buffer call held for ([0-9.]+) s', line))]
 
 
-class FaultTest(unittest.TestCase):
+class FaultTest(SystemTestCase):
+
+    SCRATCH_PREFIX = 'zel5-fault-'
 
     def setUp(self):
-        self.scratch = tempfile.mkdtemp(prefix='zel5-fault-')
-        self.env = dict(os.environ, ZEL5_RUNTIME_DIR=os.path.join(self.scratch, 'runtime'))
-        os.makedirs(self.env['ZEL5_RUNTIME_DIR'])
-        self.programs = []
+        super().setUp()
         # The helpers of the recording test, on this test's folders.
         self.recording = recording_test.RecordingTest()
         self.recording.scratch = self.scratch
 
-    def tearDown(self):
-        for program in self.programs:
-            program.kill()
-        shutil.rmtree(self.scratch, ignore_errors=True)
-
-    def path(self, name):
-        return os.path.join(self.scratch, name)
-
     def start(self, name, *args, wrapper=(), **popen):
-        program = Program(name, list(wrapper) + command(name) + [str(a) for a in args], self.env,
-                          **popen)
-        self.programs.append(program)
-        return program
+        return self.launch(name, list(wrapper) + command(name) + [str(a) for a in args], **popen)
 
     def controller(self, out, *args):
         ctl = self.start('zel5-ctl', 'record', '--library', recording_test.WAV_ENCODER,

@@ -15,7 +15,6 @@ and the controller's user request is set with the --user-request program.
 import argparse
 import glob
 import os
-import shutil
 import signal
 import struct
 import subprocess
@@ -24,7 +23,7 @@ import tempfile
 import time
 import unittest
 
-from system_program import Program
+from system_program import SystemTestCase
 
 BIN = None
 WAV_ENCODER = None
@@ -133,26 +132,10 @@ def saturated_sum(a, b):
                                         for x, y in zip(left, right)))
 
 
-class RecordingTest(unittest.TestCase):
-
-    def setUp(self):
-        self.scratch = tempfile.mkdtemp(prefix='zel5-system-')
-        self.env = dict(os.environ, ZEL5_RUNTIME_DIR=os.path.join(self.scratch, 'runtime'))
-        os.makedirs(self.env['ZEL5_RUNTIME_DIR'])
-        self.programs = []
-
-    def tearDown(self):
-        for program in self.programs:
-            program.close()
-        shutil.rmtree(self.scratch, ignore_errors=True)
-
-    def path(self, name):
-        return os.path.join(self.scratch, name)
+class RecordingTest(SystemTestCase):
 
     def start(self, name, *args):
-        program = Program(name, command(name) + [str(a) for a in args], self.env)
-        self.programs.append(program)
-        return program
+        return self.launch(name, command(name) + [str(a) for a in args])
 
     def controller(self, out, *args, library=None):
         """zel5-ctl recording into out, once its window is registered."""

@@ -30,7 +30,7 @@ import time
 import unittest
 import wave
 
-from system_program import Program
+from system_program import SystemTestCase
 
 BIN = None
 LIBRARY = None
@@ -117,30 +117,16 @@ def sine_fit(samples, channel, rate):
     return math.hypot(a, b), 10.0 * math.log10(fitted / residual)
 
 
-class SndfileCrashTest(unittest.TestCase):
+class SndfileCrashTest(SystemTestCase):
+
+    SCRATCH_PREFIX = 'zel5-sndfile-system-'
 
     @classmethod
     def setUpClass(cls):
         cls.providers = offered_providers()
 
-    def setUp(self):
-        self.scratch = tempfile.mkdtemp(prefix='zel5-sndfile-system-')
-        self.env = dict(os.environ, ZEL5_RUNTIME_DIR=os.path.join(self.scratch, 'runtime'))
-        os.makedirs(self.env['ZEL5_RUNTIME_DIR'])
-        self.programs = []
-
-    def tearDown(self):
-        for program in self.programs:
-            program.close()
-        shutil.rmtree(self.scratch, ignore_errors=True)
-
-    def path(self, name):
-        return os.path.join(self.scratch, name)
-
     def start(self, name, *args):
-        program = Program(name, [os.path.join(BIN, name)] + [str(a) for a in args], self.env)
-        self.programs.append(program)
-        return program
+        return self.launch(name, [os.path.join(BIN, name)] + [str(a) for a in args])
 
     def controller(self, provider, out):
         ctl = self.start('zel5-ctl', 'record', '--library', LIBRARY, '--provider', provider,

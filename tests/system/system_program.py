@@ -1,12 +1,17 @@
 """A program of the system running in its own process, for the end-to-end
 tests: its output read line by line as it comes, its end awaited with a
-guard against a hang."""
+guard against a hang; and the test case that gives each test a scratch
+folder and runtime folder of its own and ends its programs."""
 
+import os
 import queue
 import re
+import shutil
 import subprocess
+import tempfile
 import threading
 import time
+import unittest
 
 # Long enough for a sanitizer build on a busy machine; only a fault runs
 # it out.
@@ -82,3 +87,31 @@ class Program:
             reader.join(timeout=5)
         self.process.stdout.close()
         self.process.stderr.close()
+
+
+class SystemTestCase(unittest.TestCase):
+    """Each test gets a scratch folder, a runtime folder for the windows'
+    registrations (so parallel tests never find each other's controller),
+    and its programs ended and the folder removed when it ends."""
+
+    SCRATCH_PREFIX = 'zel5-system-'
+
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix=self.SCRATCH_PREFIX)
+        self.env = dict(os.environ, ZEL5_RUNTIME_DIR=os.path.join(self.scratch, 'runtime'))
+        os.makedirs(self.env['ZEL5_RUNTIME_DIR'])
+        self.programs = []
+
+    def tearDown(self):
+        for program in self.programs:
+            program.close()
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.scratch, name)
+
+    def launch(self, name, command, **popen):
+        """Starts command (the program first) as the program called name."""
+        program = Program(name, command, self.env, **popen)
+        self.programs.append(program)
+        return program

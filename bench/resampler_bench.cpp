@@ -1,0 +1,62 @@
+// The resampler alone, as the converter drives it: stereo 10 ms blocks
+// (rate / 100 frames), each copied into arrays of its own first, as the
+// converter does. per_stuffed_pair is the time per pair of stuffed samples
+// of both channels, the step that every stage of the cascade takes.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "convert/resampler.h"
+#include "test_signal.h"
+
+namespace zel5::bench {
+namespace {
+
+constexpr std::uint32_t kBlocks = 100;
+
+void ResamplerStereo(benchmark::State& state) {
+  const auto inputRate = static_cast<std::uint32_t>(state.range(0));
+  const auto outputRate = static_cast<std::uint32_t>(state.range(1));
+  Resampler resampler;
+  resampler.FindRatio(static_cast<std::int32_t>(outputRate), static_cast<std::int32_t>(inputRate));
+  const WAVEFORMATEX format{ZEL5_WAVE_FORMAT_PCM, 2, inputRate, inputRate * 4, 4, 16, 0};
+  resampler.SetFormat(&format);
+
+  const std::uint32_t blockFrames = inputRate / 100;
+  std::vector<double> left = TestSignal(blockFrames * kBlocks, inputRate, 997.0, 1);
+  std::vector<double> right = TestSignal(blockFrames * kBlocks, inputRate, 1499.0, 2);
+  std::uint32_t next = 0;
+  for (auto _ : state) {
+    OwnedSampleBlock block;
+    block.count = blockFrames;
+    block.left = std::make_unique_for_overwrite<double[]>(blockFrames);
+    block.right = std::make_unique_for_overwrite<double[]>(blockFrames);
+    std::memcpy(block.left.get(), left.data() + next * blockFrames, blockFrames * sizeof(double));
+    std::memcpy(block.right.get(), right.data() + next * blockFrames, blockFrames * sizeof(double));
+    resampler.Resample(&block);
+    benchmark::DoNotOptimize(block.left.get());
+    benchmark::ClobberMemory();
+    next = next + 1 == kBlocks ? 0 : next + 1;
+  }
+  const auto frames = static_cast<double>(state.iterations()) * blockFrames;
+  const double stuffedPairs = frames * resampler.upFactor() / 2.0;
+  state.counters["realtime"] = benchmark::Counter(frames / inputRate, benchmark::Counter::kIsRate);
+  state.counters["per_stuffed_pair"] =
+      benchmark::Counter(stuffedPairs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(ResamplerStereo)
+    ->ArgNames({"in", "out"})
+    ->Args({44100, 48000})
+    ->Args({48000, 44100})
+    ->Args({11025, 48000})
+    ->Args({8000, 44100})
+    ->Args({44100, 22050})
+    ->Args({22050, 44100})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace zel5::bench
