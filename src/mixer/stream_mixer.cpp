@@ -34,6 +34,7 @@ std::uint32_t StreamMixer::AddStreamData(HostStream& stream) {
   if (found == streams_.end()) {
     // The buffer is made before the entry, so no entry is ever without one.
     auto buffer = std::make_unique<StreamBuffer>(stream, mixFormat_);
+    joined_.insert(buffer.get());
     found = streams_.emplace(key, std::move(buffer)).first;
   }
   found->second->Write(stream);
@@ -42,21 +43,31 @@ std::uint32_t StreamMixer::AddStreamData(HostStream& stream) {
   return NextMixAmount();
 }
 
+// The smallest amount that a ring with audio holds, of the rings of open
+// streams that were already mixed: each of them gives all of it, and a ring
+// without audio is silence and holds nobody back. A ring that joined since
+// the last mix, or whose stream has closed, sets no amount: it holds only
+// part of the time since the last mix, and taking that little from every
+// ring would leave the others a lag that each join adds to until their
+// rings overrun. Only when no such ring has audio do the others set it.
 std::uint32_t StreamMixer::NextMixAmount() const {
-  // The smallest amount a ring with audio holds: every such ring gives all
-  // of it, and a ring without audio is silence and holds nobody back.
-  std::uint32_t amount = 0;
-  const auto take = [&amount](const auto& entries) {
-    for (const auto& [id, ring] : entries) {
-      const std::uint32_t available = ring->Available();
-      if (available != 0 && (amount == 0 || available < amount)) {
-        amount = available;
-      }
+  std::uint32_t settled = 0;
+  std::uint32_t any = 0;
+  const auto take = [](std::uint32_t& amount, std::uint32_t available) {
+    if (available != 0 && (amount == 0 || available < amount)) {
+      amount = available;
     }
   };
-  take(streams_);
-  take(closing_);
-  return amount;
+  for (const auto& [key, ring] : streams_) {
+    if (!joined_.contains(ring.get())) {
+      take(settled, ring->Available());
+    }
+    take(any, ring->Available());
+  }
+  for (const auto& [key, ring] : closing_) {
+    take(any, ring->Available());
+  }
+  return settled != 0 ? settled : any;
 }
 
 // A closed stream's unread audio is still mixed: its ring leaves the map, so
@@ -68,6 +79,7 @@ void StreamMixer::RemoveStream(HostStream& stream) {
                                               std::numeric_limits<std::int32_t>::min()});
   while (entry != streams_.end() && entry->first.id == id) {
     auto node = streams_.extract(entry++);
+    joined_.erase(node.mapped().get());
     if (node.mapped()->Available() != 0) {
       closing_.insert(std::move(node));
     }
@@ -84,12 +96,19 @@ const std::int16_t* StreamMixer::Mix(std::uint32_t& byteCount) {
   amount = std::min(amount, mixBufferSize_);
   const std::uint32_t samples = amount / 2;
   std::fill_n(sums_.get(), samples, 0);
-  for (auto& [id, ring] : streams_) {
+  for (auto& [key, ring] : streams_) {
+    // A ring that joined with less than the amount came late in the block:
+    // its audio ends where the others' does.
+    const std::uint32_t available = ring->Available();
+    const std::uint32_t late =
+        joined_.contains(ring.get()) && available < amount ? amount - available : 0;
+    ring->MixInto(sums_.get() + late / 2, amount - late);
+  }
+  // A closed stream's last audio came early in the block.
+  for (auto& [key, ring] : closing_) {
     ring->MixInto(sums_.get(), amount);
   }
-  for (auto& [id, ring] : closing_) {
-    ring->MixInto(sums_.get(), amount);
-  }
+  joined_.clear();
   // The sum is taken in 32 bits and clamped once, so two loud streams clip
   // instead of wrapping into noise, and the order of the streams cannot
   // change the result.

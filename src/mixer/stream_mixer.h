@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "platform/lock.h"
 #include "zel5/host_interfaces.h"
@@ -44,15 +45,17 @@ class StreamMixer final {
   std::uint32_t RingCount() const;
   // Converts the stream's current block into its ring, made on its first
   // data, and gives what the next Mix would then take before its limit of a
-  // second: the least unread audio of any ring that has some, in bytes of
-  // the mix format, or 0. A failed allocation (std::bad_alloc) leaves the
-  // mixer unchanged.
+  // second, in bytes of the mix format, or 0 when no ring has audio. A failed allocation
+  // (std::bad_alloc) leaves the mixer unchanged.
   std::uint32_t AddStreamData(HostStream& stream);
   // Closes every entry of the stream's id, whatever its format; an unknown id
   // changes nothing.
   void RemoveStream(HostStream& stream);
   // The next mixed block and its byte count, or null and 0 when no ring has
-  // audio. The block is valid until the next Mix; one caller at a time.
+  // audio. Every ring of an open stream mixed before gives the amount (the
+  // least that such a ring with audio holds, at most a second); a ring that
+  // joined since gives its audio at the end of the block, a closed stream's
+  // ring at the start. The block is valid until the next Mix; one caller at a time.
   const std::int16_t* Mix(std::uint32_t& byteCount);
 
  private:
@@ -63,6 +66,8 @@ class StreamMixer final {
   const WAVEFORMATEX mixFormat_;
   std::map<StreamKey, std::unique_ptr<StreamBuffer>> streams_;
   std::multimap<StreamKey, std::unique_ptr<StreamBuffer>> closing_;
+  // Rings of open streams made since the last Mix.
+  std::set<const StreamBuffer*> joined_;
   const std::uint32_t mixBufferSize_;
   std::unique_ptr<std::int16_t[]> mixBuffer_;
   std::unique_ptr<std::int32_t[]> sums_;
