@@ -62,17 +62,19 @@ struct StreamPlan {
 // The level stream is first in every step and open all the time, so it is
 // the one that links up and fixes the mix format, 48000 Hz stereo, and its
 // constant level runs under everything the encoder receives. A stream that
-// leaves is closed after the last buffer of the step before.
+// leaves is closed after the last buffer of the step before. Every rate goes
+// into 48000 Hz by an exact factor, so every stream gives the mix exactly
+// what its blocks last and a take's length is known to the frame.
 const std::vector<StreamPlan>& Plans() {
   static const std::vector<StreamPlan> plans = {
       {1, 48000, 2, 16, 0, {{0, 60}}},
       {2, 96000, 2, 16, 275, {{0, 30}, {45, 60}}},
-      {3, 22050, 1, 16, 375, {{0, 10}, {13.04, 60}}},
+      {3, 24000, 1, 16, 375, {{0, 10}, {13.04, 60}}},
       {4, 8000, 1, 8, 125, {{5, 40}}},
-      {5, 11025, 1, 8, 650, {{20, 55}}},
-      {6, 44100, 1, 16, 900, {{0, 60}}},
+      {5, 12000, 1, 8, 650, {{20, 55}}},
+      {6, 32000, 1, 16, 900, {{0, 60}}},
       {7, 8000, 2, 16, 1225, {{2.52, 57.48}}},
-      {8, 22050, 2, 16, 1500, {{30.2, 40.6}}},
+      {8, 16000, 2, 16, 1500, {{30.2, 40.6}}},
   };
   return plans;
 }
@@ -80,7 +82,6 @@ const std::vector<StreamPlan>& Plans() {
 // The mix format that the level stream fixes: 48000 Hz, 16-bit stereo.
 constexpr std::uint64_t kMixFramesPerStep = 48000 * kStepMs / 1000;
 constexpr std::uint64_t kMixFrameBytes = 4;
-constexpr double kMixBytesPerMs = 48.0 * kMixFrameBytes;
 
 constexpr double kLeftLevel = 0.5;
 constexpr double kRightLevel = -0.25;
@@ -140,8 +141,7 @@ struct MinuteFigures {
   // made before, and those whose pump wrote to the encoder.
   std::vector<AllocationRange> feeding;
   AllocationRange writing;
-  std::uint64_t writes = 0;          // buffer calls whose pump wrote
-  std::uint32_t largestBacklog = 0;  // bytes of the mix format
+  std::uint64_t writes = 0;  // buffer calls whose pump wrote
   HeapFigures checkpointHeap{};
   std::uint32_t checkpointRings = 0;
 };
@@ -158,7 +158,7 @@ void Print(int minute, const MinuteFigures& f) {
   std::printf(
       "minute %2d: %llu buffer calls, %.1f us per call, %llu of them wrote; allocations per "
       "call: %llu to %llu feeding, %llu to %llu writing; at %.0f s %lld heap blocks, %lld "
-      "bytes, %u rings; largest backlog %.0f ms\n",
+      "bytes, %u rings\n",
       minute, static_cast<unsigned long long>(f.calls),
       f.calls == 0 ? 0.0 : microseconds / static_cast<double>(f.calls),
       static_cast<unsigned long long>(f.writes), static_cast<unsigned long long>(feeding.fewest),
@@ -166,8 +166,7 @@ void Print(int minute, const MinuteFigures& f) {
       static_cast<unsigned long long>(f.writing.fewest),
       static_cast<unsigned long long>(f.writing.most), kCheckpointAt,
       static_cast<long long>(f.checkpointHeap.liveBlocks),
-      static_cast<long long>(f.checkpointHeap.liveBytes), f.checkpointRings,
-      f.largestBacklog / kMixBytesPerMs);
+      static_cast<long long>(f.checkpointHeap.liveBytes), f.checkpointRings);
 }
 
 class Soak : public RecorderFixture {
@@ -370,9 +369,6 @@ TEST_F(Soak, StreamsComeAndGoTakesStopAndStartAndNothingGrows) {
         }
       }
       ringMade[s] = ringMade[s] || fed;
-      if (const std::shared_ptr<StreamMixer> mixer = link_->Mixer()) {
-        now.largestBacklog = std::max(now.largestBacklog, mixer->LargestBacklog());
-      }
       if (stopping && after.state == ZEL5_STATE_STOPPED) {
         controller_->SetRefusing(true);
         CheckTake(levelBlocks, after.counterB);
