@@ -1,10 +1,9 @@
 // libsamplerate, one converter kept for the whole stream and fed the same
 // 10 ms blocks as our converter, as interleaved floats; its own
-// src_float_to_short_array makes the 16-bit PCM. Two of its band-limited
-// converters: SRC_SINC_MEDIUM_QUALITY, the one its documentation suggests
-// for general use, and SRC_SINC_FASTEST, its cheapest band-limited one (a
-// narrower pass band). Its zero-order-hold and linear converters alias and
-// are no alternative for recording.
+// src_float_to_short_array makes the 16-bit PCM. Two of its sinc
+// converters: SRC_SINC_MEDIUM_QUALITY (90% of the band) and
+// SRC_SINC_FASTEST (80%), its cheapest band-limited one. Its zero-order-hold
+// and linear converters are not meant for high-quality conversion.
 #include <samplerate.h>
 
 #include <benchmark/benchmark.h>
