@@ -1,7 +1,6 @@
 #include "mixer_model.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace zel5::fuzz {
 
@@ -99,31 +98,46 @@ void MixerModel::Remove(std::uint32_t id) {
 }
 
 std::optional<std::vector<std::int16_t>> MixerModel::Mix() {
-  std::vector<Queue*> queues;
-  for (auto& [id, queue] : open_) {
-    queues.push_back(&queue);
-  }
-  for (Queue& queue : closing_) {
-    queues.push_back(&queue);
-  }
-  std::size_t amount = std::numeric_limits<std::size_t>::max();
-  for (const Queue* queue : queues) {
-    if (!queue->samples.empty()) {
-      amount = std::min(amount, queue->samples.size());
+  // Open queues mixed before set the amount; only when none of them has
+  // audio do the new and the closing ones.
+  std::size_t settled = 0;
+  std::size_t any = 0;
+  const auto take = [](std::size_t& amount, std::size_t held) {
+    if (held != 0 && (amount == 0 || held < amount)) {
+      amount = held;
     }
+  };
+  for (const auto& [id, queue] : open_) {
+    if (!queue.joined) {
+      take(settled, queue.samples.size());
+    }
+    take(any, queue.samples.size());
   }
-  if (amount == std::numeric_limits<std::size_t>::max()) {
+  for (const Queue& queue : closing_) {
+    take(any, queue.samples.size());
+  }
+  std::size_t amount = settled != 0 ? settled : any;
+  if (amount == 0) {
     return std::nullopt;
   }
   amount = std::min<std::size_t>(amount, mixFormat_.nAvgBytesPerSec / 2);
   std::vector<std::int32_t> sums(amount, 0);
-  for (Queue* queue : queues) {
-    const std::size_t taken = std::min(amount, queue->samples.size());
+  // A new queue with less than the amount ends where the block ends.
+  const auto add = [&sums, amount](Queue& queue, bool late) {
+    const std::size_t taken = std::min(amount, queue.samples.size());
+    const std::size_t from = late ? amount - taken : 0;
     for (std::size_t i = 0; i < taken; ++i) {
-      sums[i] += queue->samples[i];
+      sums[from + i] += queue.samples[i];
     }
-    queue->samples.erase(queue->samples.begin(),
-                         queue->samples.begin() + static_cast<std::ptrdiff_t>(taken));
+    queue.samples.erase(queue.samples.begin(),
+                        queue.samples.begin() + static_cast<std::ptrdiff_t>(taken));
+  };
+  for (auto& [id, queue] : open_) {
+    add(queue, queue.joined);
+    queue.joined = false;
+  }
+  for (Queue& queue : closing_) {
+    add(queue, false);
   }
   closing_.remove_if([](const Queue& queue) { return queue.samples.empty(); });
   std::vector<std::int16_t> mix(amount);

@@ -2,7 +2,9 @@
 // converted audio in a queue that keeps the newest ring size less one frame
 // on an overrun (the ring growing first for a block longer than a second),
 // and a mix that sums the same amount of every queue with audio and clamps
-// once.
+// once. The amount is the least that an open queue mixed before holds; a
+// queue new since the last mix ends where the block ends, a closing one
+// starts where it starts.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +49,8 @@ class MixerModel {
     std::unique_ptr<std::uint8_t[]> scratch;
     std::deque<std::int16_t> samples;
     std::uint64_t ringSize = 0;
+    // Made since the last mix.
+    bool joined = true;
   };
   void MakeRoomFor(Queue& queue, std::uint32_t frames) const;
   Queue MakeQueue(HostStream& stream) const;

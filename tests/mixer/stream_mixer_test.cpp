@@ -182,6 +182,43 @@ TEST_F(TwoStreams, TheSmallestUnreadAmountIsMixedAndTheRestKept) {
   EXPECT_THAT(Take(mixer_), IsEmpty());
 }
 
+std::vector<std::int16_t> Joined(std::vector<std::int16_t> a, const std::vector<std::int16_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A stream that joins after a mix came late in the interval: it must not
+// make the others keep the rest, or every join would add to their lag until
+// their rings overrun.
+TEST_F(TwoStreams, AStreamThatJoinsAfterAMixEndsWhereTheBlockEndsAndSetsNoAmount) {
+  Feed(mixer_, first_, loud_);
+  EXPECT_THAT(Take(mixer_), ElementsAreArray(loudConverted_));
+  Feed(mixer_, first_, loud_);    // 8000 bytes
+  Feed(mixer_, second_, quiet_);  // 3000 bytes, new
+  EXPECT_THAT(Take(mixer_),
+              ElementsAreArray(Joined(Part(loudConverted_, 0, 2500),
+                                      Summed(Part(loudConverted_, 2500, 1500), quietConverted_))));
+  EXPECT_THAT(Take(mixer_), IsEmpty());
+  Feed(mixer_, first_, loud_);
+  Feed(mixer_, second_, quiet_);
+  EXPECT_THAT(Take(mixer_),
+              ElementsAreArray(Summed(Part(loudConverted_, 0, 1500), quietConverted_)))
+      << "once mixed, the second stream sets the amount like any other";
+}
+
+TEST_F(TwoStreams, AClosedStreamsLastAudioStartsTheBlockAndSetsNoAmount) {
+  Feed(mixer_, first_, loud_);
+  Feed(mixer_, second_, Signal{});
+  EXPECT_THAT(Take(mixer_), ElementsAreArray(loudConverted_));
+  Feed(mixer_, first_, loud_);
+  Feed(mixer_, second_, quiet_);
+  mixer_.RemoveStream(second_);
+  EXPECT_THAT(Take(mixer_),
+              ElementsAreArray(Joined(Summed(Part(loudConverted_, 0, 1500), quietConverted_),
+                                      Part(loudConverted_, 1500, 2500))));
+  EXPECT_EQ(mixer_.RingCount(), 1u);
+}
+
 TEST_F(TwoStreams, AClosedStreamIsStillMixedUntilItsRingIsEmpty) {
   Feed(mixer_, first_, loud_);
   Feed(mixer_, second_, quiet_);
