@@ -2,7 +2,7 @@
 
 namespace zel5::bench {
 
-void RatePairs(benchmark::internal::Benchmark* benchmark) {
+void ChangedRatePairs(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgNames({"in", "out"})
       ->Args({44100, 48000})
       ->Args({48000, 44100})
@@ -10,8 +10,12 @@ void RatePairs(benchmark::internal::Benchmark* benchmark) {
       ->Args({8000, 44100})
       ->Args({44100, 22050})
       ->Args({22050, 44100})
-      ->Args({44100, 44100})
       ->Unit(benchmark::kMicrosecond);
+}
+
+void RatePairs(benchmark::internal::Benchmark* benchmark) {
+  ChangedRatePairs(benchmark);
+  benchmark->Args({44100, 44100});
 }
 
 void CountRealtime(benchmark::State& state, std::uint32_t blockFrames, std::uint32_t inputRate) {

@@ -9,8 +9,10 @@
 
 namespace zel5::bench {
 
-// Registers the seven input/output rate pairs as the arguments in and out,
-// timed in microseconds.
+// Registers the six input/output rate pairs that change the rate as the
+// arguments in and out, timed in microseconds.
+void ChangedRatePairs(benchmark::internal::Benchmark* benchmark);
+// The same and equal rates, 44100 Hz: the seven pairs of the converters.
 void RatePairs(benchmark::internal::Benchmark* benchmark);
 
 // Items are input frames. "realtime" is seconds of stereo input converted

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/resampler.h"
+#include "rate_pairs.h"
 #include "test_signal.h"
 
 namespace zel5::bench {
@@ -41,22 +42,14 @@ void ResamplerStereo(benchmark::State& state) {
     benchmark::ClobberMemory();
     next = next + 1 == kBlocks ? 0 : next + 1;
   }
-  const auto frames = static_cast<double>(state.iterations()) * blockFrames;
-  const double stuffedPairs = frames * resampler.upFactor() / 2.0;
-  state.counters["realtime"] = benchmark::Counter(frames / inputRate, benchmark::Counter::kIsRate);
+  CountRealtime(state, blockFrames, inputRate);
+  const double stuffedPairs =
+      static_cast<double>(state.iterations()) * blockFrames * resampler.upFactor() / 2.0;
   state.counters["per_stuffed_pair"] =
       benchmark::Counter(stuffedPairs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(ResamplerStereo)
-    ->ArgNames({"in", "out"})
-    ->Args({44100, 48000})
-    ->Args({48000, 44100})
-    ->Args({11025, 48000})
-    ->Args({8000, 44100})
-    ->Args({44100, 22050})
-    ->Args({22050, 44100})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(ResamplerStereo)->Apply(ChangedRatePairs);
 
 }  // namespace
 }  // namespace zel5::bench
