@@ -1,12 +1,10 @@
 // The resampler alone, as the converter drives it: stereo 10 ms blocks
-// (rate / 100 frames), each copied into arrays of its own first, as the
-// converter does. per_stuffed_pair is the time per pair of stuffed samples
+// (rate / 100 frames) read where they stand, the kept samples written into
+// arrays kept from block to block. per_stuffed_pair is the time per pair of stuffed samples
 // of both channels, the step that every stage of the cascade takes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 #include "convert/resampler.h"
@@ -29,16 +27,18 @@ void ResamplerStereo(benchmark::State& state) {
   const std::uint32_t blockFrames = inputRate / 100;
   std::vector<double> left = TestSignal(blockFrames * kBlocks, inputRate, 997.0, 1);
   std::vector<double> right = TestSignal(blockFrames * kBlocks, inputRate, 1499.0, 2);
+  // A block gives at most one sample more than L/M of its frames.
+  const std::uint64_t most = std::uint64_t{blockFrames} *
+                                 static_cast<std::uint64_t>(resampler.upFactor()) /
+                                 static_cast<std::uint64_t>(resampler.downFactor()) +
+                             1;
+  std::vector<double> keptLeft(most);
+  std::vector<double> keptRight(most);
   std::uint32_t next = 0;
   for (auto _ : state) {
-    OwnedSampleBlock block;
-    block.count = blockFrames;
-    block.left = std::make_unique_for_overwrite<double[]>(blockFrames);
-    block.right = std::make_unique_for_overwrite<double[]>(blockFrames);
-    std::memcpy(block.left.get(), left.data() + next * blockFrames, blockFrames * sizeof(double));
-    std::memcpy(block.right.get(), right.data() + next * blockFrames, blockFrames * sizeof(double));
-    resampler.Resample(&block);
-    benchmark::DoNotOptimize(block.left.get());
+    const SampleBlock block{blockFrames, left.data() + next * blockFrames,
+                            right.data() + next * blockFrames};
+    benchmark::DoNotOptimize(resampler.ResampleInto(block, keptLeft.data(), keptRight.data()));
     benchmark::ClobberMemory();
     next = next + 1 == kBlocks ? 0 : next + 1;
   }

@@ -1,11 +1,10 @@
 #include "convert/format_converter.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
-#include "convert/owned_sample_block.h"
 #include "convert/pcm_samples.h"
 #include "convert/resampler.h"
 
@@ -16,10 +15,13 @@ std::uint32_t BytesPerFrame(const WAVEFORMATEX& format) {
   return static_cast<std::uint32_t>(format.nChannels) * format.wBitsPerSample / 8;
 }
 
-std::unique_ptr<double[]> CopyOf(const double* samples, std::uint32_t count) {
-  auto copy = std::make_unique_for_overwrite<double[]>(count);
-  std::memcpy(copy.get(), samples, count * sizeof(double));
-  return copy;
+// Grows a scratch array to at least count samples; a block no larger than
+// the largest before costs no allocation.
+double* ScratchOf(std::vector<double>& scratch, std::uint64_t count) {
+  if (scratch.size() < count) {
+    scratch.resize(count);
+  }
+  return scratch.data();
 }
 
 // At most this many stuffed samples per block: the filter kernel counts them
@@ -48,8 +50,9 @@ class FormatConverterImpl final : public FormatConverter {
   bool ratesDiffer() const { return input_.nSamplesPerSec != output_.nSamplesPerSec; }
   // True when a block of this many input frames can be stuffed and filtered.
   bool fitsOneBlock(std::uint32_t frames) const;
-  // Rate change, channel mapping and PCM output of a block already in doubles.
-  void Finish(OwnedSampleBlock& block, std::uint8_t* output, std::uint32_t outputSize,
+  // Rate change, channel mapping and PCM output of a block in doubles; its
+  // arrays are only read.
+  void Finish(SampleBlock block, std::uint8_t* output, std::uint32_t outputSize,
               std::uint32_t* written);
   // Channel mapping and PCM output of a block at the output rate; its arrays
   // are only read.
@@ -63,6 +66,12 @@ class FormatConverterImpl final : public FormatConverter {
   WAVEFORMATEX output_{};
   std::int32_t initialised_ = 0;
   Resampler resampler_;
+  // The converter's own arrays for a rate change, kept from block to block:
+  // PCM read into doubles, and the resampler's kept samples.
+  std::vector<double> inputLeft_;
+  std::vector<double> inputRight_;
+  std::vector<double> keptLeft_;
+  std::vector<double> keptRight_;
 };
 
 // A format the conversions can divide by and run on to the end: a rate the
@@ -136,13 +145,7 @@ std::int32_t FormatConverterImpl::ConvertSamples(SampleBlock block, std::uint8_t
     Write(block, output, outputSize, written);
     return S_OK;
   }
-  OwnedSampleBlock samples;
-  samples.count = block.count;
-  samples.left = CopyOf(block.left, block.count);
-  if (block.right != nullptr) {
-    samples.right = CopyOf(block.right, block.count);
-  }
-  Finish(samples, output, outputSize, written);
+  Finish(block, output, outputSize, written);
   return S_OK;
 }
 
@@ -161,21 +164,20 @@ std::int32_t FormatConverterImpl::ConvertBytes(const std::uint8_t* input, std::u
     ConvertBytesDirect(input, frames, output, outputSize, written);
     return S_OK;
   }
-  OwnedSampleBlock samples;
-  samples.count = frames;
-  samples.left = std::make_unique_for_overwrite<double[]>(frames);
-  if (input_.nChannels != 1) {
-    samples.right = std::make_unique_for_overwrite<double[]>(frames);
-  }
-  PcmToSamples(input, input_, samples.view());
+  const SampleBlock samples{frames, ScratchOf(inputLeft_, frames),
+                            input_.nChannels != 1 ? ScratchOf(inputRight_, frames) : nullptr};
+  PcmToSamples(input, input_, samples);
   Finish(samples, output, outputSize, written);
   return S_OK;
 }
 
-void FormatConverterImpl::Finish(OwnedSampleBlock& block, std::uint8_t* output,
-                                 std::uint32_t outputSize, std::uint32_t* written) {
-  resampler_.Resample(&block);
-  Write(block.view(), output, outputSize, written);
+void FormatConverterImpl::Finish(SampleBlock block, std::uint8_t* output, std::uint32_t outputSize,
+                                 std::uint32_t* written) {
+  const std::uint64_t kept = resampler_.KeptCount(block.count);
+  double* left = ScratchOf(keptLeft_, kept);
+  double* right = block.right != nullptr ? ScratchOf(keptRight_, kept) : nullptr;
+  const std::uint32_t count = resampler_.ResampleInto(block, left, right);
+  Write(SampleBlock{count, left, right}, output, outputSize, written);
 }
 
 void FormatConverterImpl::Write(SampleBlock block, std::uint8_t* output, std::uint32_t outputSize,

@@ -69,24 +69,42 @@ void Resampler::SetFormat(const WAVEFORMATEX* format) {
   }
 }
 
-int Resampler::Resample(OwnedSampleBlock* block) {
-  const std::uint64_t up = static_cast<std::uint64_t>(upFactor_);
-  const std::uint64_t down = static_cast<std::uint64_t>(downFactor_);
-  const std::uint64_t stuffedCount = block->count * up;
-
+std::uint64_t Resampler::KeptCount(std::uint32_t frames) const {
   // Positions phase, phase + M, ... below the stuffed length. A block
   // shorter than the carried phase yields nothing and only moves the phase
   // closer, so later blocks stay in step.
-  const std::uint64_t phase = phase_;
-  const std::uint64_t outCount =
-      stuffedCount > phase ? (stuffedCount - phase + down - 1) / down : 0;
+  const std::uint64_t stuffedCount = std::uint64_t{frames} * static_cast<std::uint64_t>(upFactor_);
+  const std::uint64_t down = static_cast<std::uint64_t>(downFactor_);
+  return stuffedCount > phase_ ? (stuffedCount - phase_ + down - 1) / down : 0;
+}
 
-  const StuffedBlock stuffed{block->count,
-                             block->left.get(),
-                             block->right.get(),
+std::uint32_t Resampler::ResampleInto(SampleBlock block, double* keptLeft, double* keptRight) {
+  const std::uint64_t stuffedCount =
+      std::uint64_t{block.count} * static_cast<std::uint64_t>(upFactor_);
+  const std::uint64_t outCount = KeptCount(block.count);
+  const StuffedBlock stuffed{block.count,
+                             block.left,
+                             block.right,
                              static_cast<std::uint32_t>(upFactor_),
                              static_cast<std::uint32_t>(downFactor_),
                              phase_};
+  StageStates states[kLargestCascade];
+  const bool fused = upFactor_ > 0 && downFactor_ > 0 && stageCount_ <= kLargestCascade;
+  for (std::uint32_t s = 0; fused && s < stageCount_; ++s) {
+    states[s] = {&stages_[s].leftState(), &stages_[s].rightState()};
+  }
+  if (fused && CanFilterStuffed(stuffed, states, stageCount_)) {
+    FilterStuffed(stuffed, states, stageCount_, keptLeft, keptRight);
+  } else {
+    FilterStagewise(stuffed, outCount, keptLeft, keptRight);
+  }
+  phase_ = static_cast<std::uint32_t>(phase_ + outCount * static_cast<std::uint64_t>(downFactor_) -
+                                      stuffedCount);
+  return static_cast<std::uint32_t>(outCount);
+}
+
+int Resampler::Resample(OwnedSampleBlock* block) {
+  const std::uint64_t outCount = KeptCount(block->count);
   // With M >= L the k-th kept sample lies no earlier than the k-th frame's
   // stuffed place, so it can overwrite that frame, which is read by then.
   const bool inPlace = upFactor_ > 0 && downFactor_ >= upFactor_;
@@ -95,22 +113,13 @@ int Resampler::Resample(OwnedSampleBlock* block) {
   };
   std::unique_ptr<double[]> left = keptArray(block->left);
   std::unique_ptr<double[]> right = block->right ? keptArray(block->right) : nullptr;
-
-  StageStates states[kLargestCascade];
-  const bool fused = upFactor_ > 0 && downFactor_ > 0 && stageCount_ <= kLargestCascade;
-  for (std::uint32_t s = 0; fused && s < stageCount_; ++s) {
-    states[s] = {&stages_[s].leftState(), &stages_[s].rightState()};
-  }
-  if (fused && CanFilterStuffed(stuffed, states, stageCount_)) {
-    FilterStuffed(stuffed, states, stageCount_, left.get(), right.get());
-  } else {
-    FilterStagewise(stuffed, outCount, left.get(), right.get());
-  }
-
+  // In place, the arrays now held here are the block's input as well.
+  double* inputLeft = inPlace ? left.get() : block->left.get();
+  double* inputRight = inPlace ? right.get() : block->right.get();
+  block->count =
+      ResampleInto(SampleBlock{block->count, inputLeft, inputRight}, left.get(), right.get());
   block->left = std::move(left);
   block->right = std::move(right);
-  phase_ = static_cast<std::uint32_t>(phase + outCount * down - stuffedCount);
-  block->count = static_cast<std::uint32_t>(outCount);
   return 1;
 }
 

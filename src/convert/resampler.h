@@ -34,6 +34,12 @@ class Resampler : public FilterNode {
   // Converts the block to the output rate; returns 1. The kept samples go
   // into new arrays, or over the block's own when M >= L.
   virtual int Resample(OwnedSampleBlock* block);
+  // The same conversion into the caller's arrays, which take
+  // KeptCount(block.count) samples each (keptRight only for a block with a
+  // right array) and may be the block's own when M >= L. Returns the count.
+  std::uint32_t ResampleInto(SampleBlock block, double* keptLeft, double* keptRight);
+  // How many samples per channel the next block of this many frames gives.
+  std::uint64_t KeptCount(std::uint32_t frames) const;
 
   void FindRatio(std::int32_t outputRate, std::int32_t inputRate);
 
