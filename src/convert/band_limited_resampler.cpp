@@ -1,0 +1,184 @@
+#include "convert/band_limited_resampler.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "convert/channel_pair.h"
+#include "convert/sinc_design.h"
+
+namespace zel5 {
+namespace {
+
+// The filter, relative to the lower of the two rates: the passband ends at
+// 0.45, the stopband starts at 0.5, and the Kaiser window is designed for
+// 115 dB, a margin over the 110 dB promised. Its length follows Kaiser's
+// formula, (115 - 7.95) / (2.285 * 2 pi * 0.05) = 149.2 taps at the lower
+// rate: 75 on each side.
+constexpr double kPassbandEnd = 0.45;
+constexpr double kStopbandStart = 0.5;
+constexpr double kKaiserBeta = 0.1102 * (115.0 - 8.7);
+constexpr std::uint64_t kHalfWidthAtLowerRate = 75;
+// A larger filter than this is a ratio no stream needs.
+constexpr std::uint64_t kLargestHalfWidth = 1 << 19;
+// Rows per input frame of the interpolated grid for a ratio that keeps the
+// full band. Linear interpolation between rows errs by about
+// (pi f / steps)^2 / 2 at frequency f in cycles per input frame: below
+// -114 dB up to the passband's end. A narrower band needs proportionally
+// fewer rows.
+constexpr std::uint64_t kGridStepsAtFullBand = 512;
+constexpr std::uint64_t kFewestGridSteps = 16;
+// The vector loop's step, in taps.
+constexpr std::uint32_t kTapStep = 8;
+
+// The sum of coefficients[i] * samples[i] for i < count, a multiple of
+// kTapStep, in one fixed order: four running sums of tap pairs.
+double Dot(const double* coefficients, const double* samples, std::uint32_t count) {
+  ChannelPair sum0 = PairOf(0.0, 0.0);
+  ChannelPair sum1 = sum0;
+  ChannelPair sum2 = sum0;
+  ChannelPair sum3 = sum0;
+  for (std::uint32_t i = 0; i < count; i += kTapStep) {
+    sum0 = sum0 + LoadPair(coefficients + i) * LoadPair(samples + i);
+    sum1 = sum1 + LoadPair(coefficients + i + 2) * LoadPair(samples + i + 2);
+    sum2 = sum2 + LoadPair(coefficients + i + 4) * LoadPair(samples + i + 4);
+    sum3 = sum3 + LoadPair(coefficients + i + 6) * LoadPair(samples + i + 6);
+  }
+  return SumOfLanes((sum0 + sum1) + (sum2 + sum3));
+}
+
+}  // namespace
+
+bool BandLimitedResampler::Prepare(std::uint64_t up, std::uint64_t down, std::uint32_t channels) {
+  up_ = 0;
+  if (up == 0 || down == 0 || (channels != 1 && channels != 2)) {
+    return false;
+  }
+  const std::uint64_t common = std::gcd(up, down);
+  up /= common;
+  down /= common;
+  if (up > kLargestTerm || down > kLargestTerm) {
+    return false;
+  }
+  // Going down, the band and so the filter's steepness scale with the
+  // ratio: in input frames the filter is longer by down / up.
+  const std::uint64_t halfWidth =
+      down > up ? (kHalfWidthAtLowerRate * down + up - 1) / up : kHalfWidthAtLowerRate;
+  if (halfWidth > kLargestHalfWidth) {
+    return false;
+  }
+  const double band = down > up ? static_cast<double>(up) / static_cast<double>(down) : 1.0;
+  const std::uint64_t fineSteps =
+      std::max(kFewestGridSteps, (kGridStepsAtFullBand * std::min(up, down) + down - 1) / down);
+
+  halfWidth_ = static_cast<std::uint32_t>(halfWidth);
+  rowLength_ = (2 * halfWidth_ + 1 + kTapStep - 1) / kTapStep * kTapStep;
+  // One row per phase unless the grid would be smaller.
+  gridSteps_ = up > fineSteps ? fineSteps : 0;
+  const std::uint64_t rowCount = gridSteps_ != 0 ? gridSteps_ + 1 : up;
+  rows_ = std::make_unique<double[]>(rowCount * rowLength_);
+
+  // Tap j meets input frame i - 2W + j, i being the output's newest frame,
+  // oldest first as Dot reads the history. The output stands for the instant
+  // W frames before i + offset, so the tap's weight is the prototype at
+  // offset + W - j.
+  const SincPrototype prototype((kPassbandEnd + kStopbandStart) / 2.0 * band,
+                                static_cast<double>(halfWidth_), kKaiserBeta);
+  const double steps = static_cast<double>(gridSteps_ != 0 ? gridSteps_ : up);
+  for (std::uint64_t r = 0; r < rowCount; ++r) {
+    const double offset = static_cast<double>(r) / steps;
+    double* row = rows_.get() + r * rowLength_;
+    for (std::uint32_t j = 0; j <= 2 * halfWidth_; ++j) {
+      row[j] = prototype(offset + (static_cast<double>(halfWidth_) - static_cast<double>(j)));
+    }
+  }
+
+  up_ = up;
+  down_ = down;
+  channels_ = channels;
+  wholeStep_ = down / up;
+  fractionStep_ = down % up;
+  for (std::vector<double>& history : history_) {
+    history.clear();
+  }
+  Reserve(0);
+  Reset();
+  return true;
+}
+
+std::uint64_t BandLimitedResampler::OutputCount(std::uint32_t frames) const {
+  // Outputs lie every down/up frames from the next one's place; those
+  // before the block's end come out.
+  const std::uint64_t end = std::uint64_t{frames} * up_;
+  const std::uint64_t next = index_ * up_ + fraction_;
+  return end > next ? (end - next + down_ - 1) / down_ : 0;
+}
+
+void BandLimitedResampler::Reserve(std::uint32_t frames) {
+  // Room for the newest output's reads past the block's last frame.
+  const std::size_t size = std::size_t{frames} + rowLength_ - 1;
+  for (std::uint32_t c = 0; c < channels_; ++c) {
+    if (history_[c].size() < size) {
+      history_[c].resize(size);
+    }
+  }
+}
+
+void BandLimitedResampler::Reset() {
+  for (std::vector<double>& history : history_) {
+    std::fill(history.begin(), history.end(), 0.0);
+  }
+  index_ = 0;
+  fraction_ = 0;
+}
+
+double BandLimitedResampler::OutputAt(const double* samples) const {
+  if (gridSteps_ == 0) {
+    return Dot(rows_.get() + fraction_ * rowLength_, samples, rowLength_);
+  }
+  // The phase between two rows of the grid, in whole integers.
+  const std::uint64_t scaled = fraction_ * gridSteps_;
+  const std::uint64_t row = scaled / up_;
+  const double between = static_cast<double>(scaled % up_) / static_cast<double>(up_);
+  const double before = Dot(rows_.get() + row * rowLength_, samples, rowLength_);
+  const double after = Dot(rows_.get() + (row + 1) * rowLength_, samples, rowLength_);
+  return before + between * (after - before);
+}
+
+std::uint32_t BandLimitedResampler::Process(SampleBlock block, double* outputLeft,
+                                            double* outputRight) {
+  const std::uint32_t frames = block.count;
+  if (frames == 0) {
+    return 0;
+  }
+  Reserve(frames);
+  const std::uint32_t kept = 2 * halfWidth_;
+  const double* inputs[2] = {block.left, block.right};
+  double* outputs[2] = {outputLeft, outputRight};
+  for (std::uint32_t c = 0; c < channels_; ++c) {
+    double* history = history_[c].data();
+    std::memcpy(history + kept, inputs[c], std::size_t{frames} * sizeof(double));
+    std::fill(history + kept + frames, history + history_[c].size(), 0.0);
+  }
+  std::uint32_t count = 0;
+  while (index_ < frames) {
+    for (std::uint32_t c = 0; c < channels_; ++c) {
+      outputs[c][count] = OutputAt(history_[c].data() + index_);
+    }
+    ++count;
+    index_ += wholeStep_;
+    fraction_ += fractionStep_;
+    if (fraction_ >= up_) {
+      fraction_ -= up_;
+      ++index_;
+    }
+  }
+  index_ -= frames;
+  for (std::uint32_t c = 0; c < channels_; ++c) {
+    double* history = history_[c].data();
+    std::memmove(history, history + frames, std::size_t{kept} * sizeof(double));
+  }
+  return count;
+}
+
+}  // namespace zel5
