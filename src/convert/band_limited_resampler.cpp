@@ -84,10 +84,19 @@ bool BandLimitedResampler::Prepare(std::uint64_t up, std::uint64_t down, std::ui
   // offset + W - j.
   const SincPrototype prototype((kPassbandEnd + kStopbandStart) / 2.0 * band,
                                 static_cast<double>(halfWidth_), kKaiserBeta);
-  const double steps = static_cast<double>(gridSteps_ != 0 ? gridSteps_ : up);
+  // The prototype is even, so the row of offset 1 - r/steps is row r
+  // backwards, one tap along: only the first half is designed.
+  const std::uint64_t steps = gridSteps_ != 0 ? gridSteps_ : up;
   for (std::uint64_t r = 0; r < rowCount; ++r) {
-    const double offset = static_cast<double>(r) / steps;
     double* row = rows_.get() + r * rowLength_;
+    if (r > 0 && 2 * r > steps) {
+      const double* mirror = rows_.get() + (steps - r) * rowLength_;
+      for (std::uint32_t j = 0; j <= 2 * halfWidth_; ++j) {
+        row[j] = mirror[2 * halfWidth_ + 1 - j];
+      }
+      continue;
+    }
+    const double offset = static_cast<double>(r) / static_cast<double>(steps);
     for (std::uint32_t j = 0; j <= 2 * halfWidth_; ++j) {
       row[j] = prototype(offset + (static_cast<double>(halfWidth_) - static_cast<double>(j)));
     }

@@ -1,5 +1,6 @@
 #include "convert/sinc_design.h"
 
+#include <array>
 #include <cmath>
 
 namespace zel5 {
@@ -36,6 +37,18 @@ double CosNearZero(double y) {
   return 1.0 - y2 * sum;
 }
 
+// 1 / k^2, so that the series multiplies where it would divide: a division
+// takes several times as long, and the window is evaluated tens of
+// thousands of times per design. Correctly rounded here as at run time.
+constexpr int kBesselTerms = 500;
+constexpr std::array<double, kBesselTerms> kInverseSquares = [] {
+  std::array<double, kBesselTerms> inverse{};
+  for (int k = 1; k < kBesselTerms; ++k) {
+    inverse[k] = 1.0 / (static_cast<double>(k) * static_cast<double>(k));
+  }
+  return inverse;
+}();
+
 }  // namespace
 
 double SinPi(double x) {
@@ -55,8 +68,8 @@ double BesselI0(double x) {
   const double quarterSquare = x * x / 4.0;
   double sum = 1.0;
   double term = 1.0;
-  for (int k = 1; k < 500; ++k) {
-    term *= quarterSquare / (static_cast<double>(k) * static_cast<double>(k));
+  for (int k = 1; k < kBesselTerms; ++k) {
+    term *= quarterSquare * kInverseSquares[k];
     const double next = sum + term;
     if (next == sum) {
       break;

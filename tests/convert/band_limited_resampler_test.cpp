@@ -256,7 +256,7 @@ TEST(BandLimitedResamplerBits, AreTheSameOnEverySystem) {
       hash = (hash ^ bits) * 1099511628211u;
     }
   }
-  EXPECT_EQ(hash, 4266452263420970148u);
+  EXPECT_EQ(hash, 10175853649034844369u);
 }
 
 TEST(BandLimitedResamplerBlocks, AllocateNothingOnceABlockSizeWasSeen) {
