@@ -31,20 +31,44 @@ constexpr std::uint64_t kFewestGridSteps = 16;
 // The vector loop's step, in taps.
 constexpr std::uint32_t kTapStep = 8;
 
-// The sum of coefficients[i] * samples[i] for i < count, a multiple of
-// kTapStep, in one fixed order: four running sums of tap pairs.
-double Dot(const double* coefficients, const double* samples, std::uint32_t count) {
-  ChannelPair sum0 = PairOf(0.0, 0.0);
-  ChannelPair sum1 = sum0;
-  ChannelPair sum2 = sum0;
-  ChannelPair sum3 = sum0;
-  for (std::uint32_t i = 0; i < count; i += kTapStep) {
-    sum0 = sum0 + LoadPair(coefficients + i) * LoadPair(samples + i);
-    sum1 = sum1 + LoadPair(coefficients + i + 2) * LoadPair(samples + i + 2);
-    sum2 = sum2 + LoadPair(coefficients + i + 4) * LoadPair(samples + i + 4);
-    sum3 = sum3 + LoadPair(coefficients + i + 6) * LoadPair(samples + i + 6);
+// The sums of coefficients[i] * samples[i] for i < count, a multiple of
+// kTapStep, for each channel given (right may be null), in one fixed order:
+// four running sums of tap pairs. Both channels share each load of the
+// coefficients, and each channel's sum is the same as alone.
+struct Sums {
+  double left;
+  double right;
+};
+
+Sums Dot(const double* coefficients, const double* left, const double* right, std::uint32_t count) {
+  const ChannelPair zero = PairOf(0.0, 0.0);
+  ChannelPair left0 = zero, left1 = zero, left2 = zero, left3 = zero;
+  if (right == nullptr) {
+    for (std::uint32_t i = 0; i < count; i += kTapStep) {
+      left0 = left0 + LoadPair(coefficients + i) * LoadPair(left + i);
+      left1 = left1 + LoadPair(coefficients + i + 2) * LoadPair(left + i + 2);
+      left2 = left2 + LoadPair(coefficients + i + 4) * LoadPair(left + i + 4);
+      left3 = left3 + LoadPair(coefficients + i + 6) * LoadPair(left + i + 6);
+    }
+    return {SumOfLanes((left0 + left1) + (left2 + left3)), 0.0};
   }
-  return SumOfLanes((sum0 + sum1) + (sum2 + sum3));
+  ChannelPair right0 = zero, right1 = zero, right2 = zero, right3 = zero;
+  for (std::uint32_t i = 0; i < count; i += kTapStep) {
+    const ChannelPair c0 = LoadPair(coefficients + i);
+    const ChannelPair c1 = LoadPair(coefficients + i + 2);
+    const ChannelPair c2 = LoadPair(coefficients + i + 4);
+    const ChannelPair c3 = LoadPair(coefficients + i + 6);
+    left0 = left0 + c0 * LoadPair(left + i);
+    right0 = right0 + c0 * LoadPair(right + i);
+    left1 = left1 + c1 * LoadPair(left + i + 2);
+    right1 = right1 + c1 * LoadPair(right + i + 2);
+    left2 = left2 + c2 * LoadPair(left + i + 4);
+    right2 = right2 + c2 * LoadPair(right + i + 4);
+    left3 = left3 + c3 * LoadPair(left + i + 6);
+    right3 = right3 + c3 * LoadPair(right + i + 6);
+  }
+  return {SumOfLanes((left0 + left1) + (left2 + left3)),
+          SumOfLanes((right0 + right1) + (right2 + right3))};
 }
 
 }  // namespace
@@ -141,17 +165,29 @@ void BandLimitedResampler::Reset() {
   fraction_ = 0;
 }
 
-double BandLimitedResampler::OutputAt(const double* samples) const {
+void BandLimitedResampler::OutputsAt(std::uint64_t at, double* left, double* right) const {
+  const double* leftSamples = history_[0].data() + at;
+  const double* rightSamples = channels_ == 2 ? history_[1].data() + at : nullptr;
   if (gridSteps_ == 0) {
-    return Dot(rows_.get() + fraction_ * rowLength_, samples, rowLength_);
+    const Sums sums =
+        Dot(rows_.get() + fraction_ * rowLength_, leftSamples, rightSamples, rowLength_);
+    *left = sums.left;
+    if (right != nullptr) {
+      *right = sums.right;
+    }
+    return;
   }
   // The phase between two rows of the grid, in whole integers.
   const std::uint64_t scaled = fraction_ * gridSteps_;
   const std::uint64_t row = scaled / up_;
   const double between = static_cast<double>(scaled % up_) / static_cast<double>(up_);
-  const double before = Dot(rows_.get() + row * rowLength_, samples, rowLength_);
-  const double after = Dot(rows_.get() + (row + 1) * rowLength_, samples, rowLength_);
-  return before + between * (after - before);
+  const Sums before = Dot(rows_.get() + row * rowLength_, leftSamples, rightSamples, rowLength_);
+  const Sums after =
+      Dot(rows_.get() + (row + 1) * rowLength_, leftSamples, rightSamples, rowLength_);
+  *left = before.left + between * (after.left - before.left);
+  if (right != nullptr) {
+    *right = before.right + between * (after.right - before.right);
+  }
 }
 
 std::uint32_t BandLimitedResampler::Process(SampleBlock block, double* outputLeft,
@@ -163,7 +199,6 @@ std::uint32_t BandLimitedResampler::Process(SampleBlock block, double* outputLef
   Reserve(frames);
   const std::uint32_t kept = 2 * halfWidth_;
   const double* inputs[2] = {block.left, block.right};
-  double* outputs[2] = {outputLeft, outputRight};
   for (std::uint32_t c = 0; c < channels_; ++c) {
     double* history = history_[c].data();
     std::memcpy(history + kept, inputs[c], std::size_t{frames} * sizeof(double));
@@ -171,9 +206,7 @@ std::uint32_t BandLimitedResampler::Process(SampleBlock block, double* outputLef
   }
   std::uint32_t count = 0;
   while (index_ < frames) {
-    for (std::uint32_t c = 0; c < channels_; ++c) {
-      outputs[c][count] = OutputAt(history_[c].data() + index_);
-    }
+    OutputsAt(index_, outputLeft + count, channels_ == 2 ? outputRight + count : nullptr);
     ++count;
     index_ += wholeStep_;
     fraction_ += fractionStep_;

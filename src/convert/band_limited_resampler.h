@@ -63,8 +63,9 @@ class BandLimitedResampler {
   std::uint32_t DelayFrames() const { return halfWidth_; }
 
  private:
-  // The output at the current phase, from history_ of one channel.
-  double OutputAt(const double* samples) const;
+  // The output frame at the current phase, whose newest tap is the
+  // history's frame at; right only on two channels.
+  void OutputsAt(std::uint64_t at, double* left, double* right) const;
 
   std::uint64_t up_ = 0;
   std::uint64_t down_ = 1;
