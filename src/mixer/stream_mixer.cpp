@@ -38,10 +38,17 @@ std::uint32_t StreamMixer::AddStreamData(HostStream& stream) {
     // taken, so it is settled from its first sample. Every later ring came
     // some time after the start or the last mix, and is placed by when it
     // came.
-    if (timelineStarted_) {
-      joined_.insert(buffer.get());
-    }
+    StreamBuffer* const made = buffer.get();
     found = streams_.emplace(key, std::move(buffer)).first;
+    if (timelineStarted_) {
+      // A set that cannot take the ring must not keep the entry either.
+      try {
+        joined_.insert(made);
+      } catch (...) {
+        streams_.erase(found);
+        throw;
+      }
+    }
     timelineStarted_ = true;
   }
   found->second->Write(stream);
