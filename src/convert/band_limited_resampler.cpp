@@ -20,8 +20,9 @@ namespace {
 constexpr double kStopbandStart = 0.5;
 constexpr double kKaiserBeta = 0.1102 * (115.0 - 8.7);
 constexpr double kKaiserLength = (115.0 - 7.95) / (2.285 * 2.0 * 3.141592653589793);
-// A larger filter than this is a ratio no stream needs.
-constexpr std::uint64_t kLargestHalfWidth = 1 << 19;
+// More coefficients than these (2 MiB) is a ratio no stream needs: a stream
+// thousands of times faster than the mix.
+constexpr std::uint64_t kLargestTable = std::uint64_t{1} << 18;
 // Rows per input frame of the interpolated grid for a ratio that keeps the
 // full band. Linear interpolation between rows errs by about
 // (pi f / steps)^2 / 2 at frequency f in cycles per input frame: below
@@ -93,18 +94,20 @@ bool BandLimitedResampler::Prepare(std::uint64_t up, std::uint64_t down, std::ui
       static_cast<std::uint64_t>(std::ceil(kKaiserLength / (kStopbandStart - passbandEnd) / 2.0));
   const std::uint64_t halfWidth =
       down > up ? (halfWidthAtLowerRate * down + up - 1) / up : halfWidthAtLowerRate;
-  if (halfWidth > kLargestHalfWidth) {
-    return false;
-  }
   const double band = down > up ? static_cast<double>(up) / static_cast<double>(down) : 1.0;
   const std::uint64_t fineSteps =
       std::max(kFewestGridSteps, (kGridStepsAtFullBand * std::min(up, down) + down - 1) / down);
+  // One row per phase unless the grid would be smaller.
+  const std::uint64_t gridSteps = up > fineSteps ? fineSteps : 0;
+  const std::uint64_t rowCount = gridSteps != 0 ? gridSteps + 1 : up;
+  const std::uint64_t rowLength = (2 * halfWidth + 1 + kTapStep - 1) / kTapStep * kTapStep;
+  if (halfWidth > kLargestTable || rowCount * rowLength > kLargestTable) {
+    return false;
+  }
 
   halfWidth_ = static_cast<std::uint32_t>(halfWidth);
-  rowLength_ = (2 * halfWidth_ + 1 + kTapStep - 1) / kTapStep * kTapStep;
-  // One row per phase unless the grid would be smaller.
-  gridSteps_ = up > fineSteps ? fineSteps : 0;
-  const std::uint64_t rowCount = gridSteps_ != 0 ? gridSteps_ + 1 : up;
+  rowLength_ = static_cast<std::uint32_t>(rowLength);
+  gridSteps_ = gridSteps;
   rows_ = std::make_unique<double[]>(rowCount * rowLength_);
 
   // Tap j meets input frame i - 2W + j, i being the output's newest frame,

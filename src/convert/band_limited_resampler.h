@@ -44,10 +44,12 @@ class BandLimitedResampler {
   // hold nothing of worth above some frequency may ask for a passband that
   // ends there: the wider transition to the same stopband takes a shorter
   // filter. Returns false, and is then unprepared, for a zero term, a term
-  // over kLargestTerm after reduction, a ratio so strong that the filter
-  // would pass a million taps, a passband outside kNarrowestPassband to
-  // kFullPassband, or another channel count. Allocates its coefficients (at
-  // most about a megabyte) and history; throws std::bad_alloc.
+  // over kLargestTerm after reduction, a ratio so strong that its
+  // coefficients would pass 2 MiB (a stream thousands of times faster than
+  // the output), a passband outside kNarrowestPassband to kFullPassband, or
+  // another channel count. Allocates its coefficients (at most 2 MiB, about
+  // 1 MiB for the ratios of common rates) and history; throws
+  // std::bad_alloc.
   bool Prepare(std::uint64_t up, std::uint64_t down, std::uint32_t channels,
                double passbandEnd = kFullPassband);
   bool prepared() const { return up_ != 0; }

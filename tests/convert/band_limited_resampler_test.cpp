@@ -343,9 +343,12 @@ TEST(BandLimitedResamplerPrepare, RefusesWhatItCannotDo) {
       {0x80000000u, 1, 1, false},
       // Reduced by the gcd first.
       {0x80000000u, 0x40000000u, 2, true},
-      // A filter of a million taps.
+      // Coefficients past 2 MiB: a filter of 1.5 million taps, or 17 rows
+      // of 88000.
       {1, 10000, 1, false},
+      {17, 10000, 1, false},
       {1, 100, 1, true},
+      {3, 1000, 1, true},
       // Passbands outside 0.01 to 0.45 of the lower rate.
       {2, 1, 1, false, 0.0},
       {2, 1, 1, false, 0.46},
