@@ -5,9 +5,9 @@ plug-in into one recording, and the clicks are found in the recorded file to
 a part of a frame (click_locator.py). Each stream's clicks must lie exactly
 the mix rate apart over the whole take, and every stream must sit where the
 host played it against the first stream, which sets the timeline: within one
-host block (10 ms, the grain with which the host hands audio) once each
-rate's filter delay, measured with zel5-convert on a single click, is taken
-out.
+host block (the grain with which the host hands audio; 40 ms here, from one
+thread) once each rate's filter delay, measured with zel5-convert on a
+single click, is taken out.
 
 The first stream's rate sets the mix: 48 kHz, then 44.1 kHz. The start is
 taken inside the connect, or at a later pump (zel5_start_controller); a
@@ -39,7 +39,14 @@ from system_program import SystemTestCase
 
 START_CONTROLLER = None
 
-BLOCK_MS = 10  # zel5-host's default block
+# The host hands every block at its time from one thread, so no thread's
+# lateness puts one stream's blocks ahead of another's. The blocks are the
+# shortest that are whole numbers of frames at every rate here (11025 Hz
+# makes them 40 ms), so each stream's blocks keep their place in the others':
+# with 10 ms blocks, those of 11025 and 22050 Hz (110 and 221 frames) drift
+# across them.
+HOST_OPTIONS = ['--single-thread', '--block', 40]
+BLOCK_SECONDS = 0.04
 TAKE_SECONDS = 16.5
 # The loudness that tells each stream's clicks apart: steps of a fifth at
 # least, where the locator measures a click to a few parts in a thousand.
@@ -63,31 +70,52 @@ class Stream:
         return ['--rate', self.rate, '--channels', self.channels, '--start', self.start,
                 '--seconds', self.seconds, '--gain', self.gain, 'click']
 
-    def block_seconds(self):
-        return max(1, math.floor(self.rate * BLOCK_MS / 1000 + 0.5)) / self.rate
-
     def __str__(self):
         return f'{self.rate} Hz from {self.start} s'
 
 
-# The first stream sets the mix. The second opens 0.755 s in: after a start
+# The first stream sets the mix. The second opens 0.728 s in: after a start
 # taken at a pump (half a second after the link) and before the first mix
-# (half a second after that). The rest join later, 100 ms apart in their
-# fractions and clear of where a stream mixed early would land (just after
-# a pump start). Half a block after the first stream's blocks, so that
-# whichever thread hands its block first at a mix, the streams are less
-# than a block apart.
+# (half a second after that). The rest join later, at fractions of a second
+# 80 ms apart at least and clear of where a stream mixed early would land
+# (just after a pump start). Each joins 8, 14, 20, 26 or 32 ms into a block
+# of the first stream, later in it than every stream before: a stream is
+# placed against the least that the streams before it hold, and then every
+# one of those has handed the block it is in, so it lands within a block of
+# where it came, 32 ms at most.
 TAKES = {
-    48000: [(48000, 1, 0.0), (32000, 1, 0.755), (44100, 1, 1.105), (22050, 1, 2.205),
-            (11025, 1, 3.305), (8000, 1, 4.405)],
-    44100: [(44100, 2, 0.0), (22050, 1, 0.755), (48000, 2, 1.105), (8000, 1, 2.205),
-            (32000, 1, 3.305), (11025, 2, 4.405)],
+    48000: [(48000, 1, 0.0), (32000, 1, 0.728), (44100, 1, 1.094), (22050, 1, 2.22),
+            (11025, 1, 3.346), (8000, 1, 4.432)],
+    44100: [(44100, 2, 0.0), (22050, 1, 0.728), (48000, 2, 1.094), (8000, 1, 2.22),
+            (32000, 1, 3.346), (11025, 2, 4.432)],
 }
 
 
 def plan(mix_rate):
     return [Stream(rate, channels, start, gain)
             for (rate, channels, start), gain in zip(TAKES[mix_rate], GAINS)]
+
+
+def clicks_by_stream(pcm, streams):
+    """Where each stream's clicks begin, in frames of the recording, told
+    apart by their loudness; and the clicks of no stream's loudness."""
+    found = [[] for _ in streams]
+    strays = []
+    for click in click_locator.locate_clicks(pcm):
+        k = min(range(len(streams)), key=lambda k: abs(math.log(click.level / streams[k].gain)))
+        if abs(click.level / streams[k].gain - 1) <= LEVEL_MATCH:
+            found[k].append(click.frame)
+        else:
+            strays.append(click)
+    return found, strays
+
+
+def recording_start(frames, mix_rate, wall_start):
+    """The first stream's time at the recording's first frame, in seconds,
+    from its clicks: the n-th was played n seconds in. The wall clock's
+    guess tells n; the clicks tell the start to a part of a frame."""
+    numbers = [round(frame / mix_rate + wall_start) for frame in frames]
+    return sum(n - frame / mix_rate for n, frame in zip(numbers, frames)) / len(frames)
 
 
 class TimingTest(SystemTestCase):
@@ -122,8 +150,8 @@ class TimingTest(SystemTestCase):
         ctl = self.launch('zel5_start_controller', recording_test.RUNNER + [
             START_CONTROLLER, where, recording_test.WAV_ENCODER, '1', out])
         ctl.wait_line(r'^waiting')
-        host = self.launch('zel5-host', recording_test.command('zel5-host') +
-                           [str(a) for s in streams for a in s.host_args()])
+        host = self.launch('zel5-host', recording_test.command('zel5-host') + [
+            str(a) for a in HOST_OPTIONS + [a for s in streams for a in s.host_args()]])
         _, opened = host.wait_line(r'stream 1 open')
         _, began = ctl.wait_line(r'^Recording')
         self.assertEqual(host.finish(patience=TAKE_SECONDS + 30), 0, host.errors)
@@ -136,23 +164,9 @@ class TimingTest(SystemTestCase):
         delays = [self.filter_delay(s.rate, mix_rate, reference.channels) for s in streams]
         pcm, wall_start = self.record(streams, where)
         self.assertEqual((pcm.rate, pcm.channels), (mix_rate, reference.channels))
-
-        # Each click to the stream of its loudness.
-        found = [[] for _ in streams]
-        strays = []
-        for click in click_locator.locate_clicks(pcm):
-            k = min(range(len(streams)), key=lambda k: abs(math.log(click.level / GAINS[k])))
-            if abs(click.level / GAINS[k] - 1) <= LEVEL_MATCH:
-                found[k].append(click.frame)
-            else:
-                strays.append(click)
-
-        # The first stream's n-th click was played n seconds in; the wall
-        # clock tells n, the clicks tell the start to a part of a frame.
+        found, strays = clicks_by_stream(pcm, streams)
         self.assertGreater(len(found[0]), 2, f'the first stream left {found[0]}')
-        start = sum(n - frame / mix_rate for n, frame in
-                    ((round(frame / mix_rate + wall_start), frame) for frame in found[0]))
-        start /= len(found[0])
+        start = recording_start(found[0], mix_rate, wall_start)
 
         faults = []
         if where == 'connect' and abs(start) * mix_rate > MEASURING:
@@ -189,7 +203,7 @@ class TimingTest(SystemTestCase):
                               f'{drift:.1f} frames off by the end of the take')
             # In step with the first stream.
             offset = frames[0] - origin - numbers[0] * mix_rate
-            allowed = max(stream.block_seconds(), reference.block_seconds()) * mix_rate
+            allowed = BLOCK_SECONDS * mix_rate
             if abs(offset) > allowed + MEASURING:
                 faults.append(f'{stream}: click {numbers[0]} {offset:+.1f} frames '
                               f'({offset / mix_rate * 1000:+.1f} ms) from where it was played; '
