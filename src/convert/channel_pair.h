@@ -1,7 +1,8 @@
-// The left and the right channel's doubles side by side, so that one
-// instruction carries the same operation for both channels. Each lane is
-// rounded exactly as a lone double would be: the two channels' filters give
-// the same bits together as they give one after the other.
+// Two doubles side by side, the left and the right channel's or two
+// neighbouring taps of one filter, so that one instruction carries the same
+// operation for both. Each lane is rounded exactly as a lone double would
+// be: the two channels' filters give the same bits together as they give
+// one after the other, and a build without SSE2 gives the same bits too.
 #pragma once
 
 #if defined(__SSE2__)
@@ -27,6 +28,10 @@ inline ChannelPair operator-(ChannelPair a, ChannelPair b) {
 }
 inline ChannelPair operator*(ChannelPair a, ChannelPair b) {
   return {_mm_mul_pd(a.lanes, b.lanes)};
+}
+// Two neighbouring doubles of one array, at any alignment.
+inline ChannelPair LoadPair(const double* from) {
+  return {_mm_loadu_pd(from)};
 }
 inline void StoreLeft(ChannelPair p, double* to) {
   _mm_storel_pd(to, p.lanes);
@@ -55,6 +60,9 @@ inline ChannelPair operator-(ChannelPair a, ChannelPair b) {
 inline ChannelPair operator*(ChannelPair a, ChannelPair b) {
   return {a.left * b.left, a.right * b.right};
 }
+inline ChannelPair LoadPair(const double* from) {
+  return {from[0], from[1]};
+}
 inline void StoreLeft(ChannelPair p, double* to) {
   *to = p.left;
 }
@@ -63,5 +71,14 @@ inline void StoreRight(ChannelPair p, double* to) {
 }
 
 #endif
+
+// The first lane plus the second.
+inline double SumOfLanes(ChannelPair p) {
+  double left = 0.0;
+  double right = 0.0;
+  StoreLeft(p, &left);
+  StoreRight(p, &right);
+  return left + right;
+}
 
 }  // namespace zel5

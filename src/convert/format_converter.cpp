@@ -5,7 +5,9 @@
 #include <new>
 #include <vector>
 
+#include "convert/band_limited_resampler.h"
 #include "convert/pcm_samples.h"
+#include "convert/rate_correction.h"
 #include "convert/resampler.h"
 
 namespace zel5 {
@@ -30,6 +32,8 @@ constexpr std::uint64_t kLargestStuffedBlock = std::numeric_limits<std::int32_t>
 
 class FormatConverterImpl final : public FormatConverter {
  public:
+  explicit FormatConverterImpl(const ConverterOptions& options) : options_(options) {}
+
   std::int32_t Init(const WAVEFORMATEX* inputFormat, std::uint32_t inputBytes,
                     const WAVEFORMATEX* outputFormat, std::uint32_t* outputBytes) override;
   std::int32_t ConvertSamples(SampleBlock block, std::uint8_t* output, std::uint32_t outputSize,
@@ -58,20 +62,27 @@ class FormatConverterImpl final : public FormatConverter {
   // are only read.
   void Write(SampleBlock block, std::uint8_t* output, std::uint32_t outputSize,
              std::uint32_t* written);
+  // The rate correction for the formats just taken, or none.
+  void PrepareCorrection();
   // ConvertBytes at equal rates: through doubles a stretch at a time.
   void ConvertBytesDirect(const std::uint8_t* input, std::uint32_t frames, std::uint8_t* output,
                           std::uint32_t outputSize, std::uint32_t* written);
 
+  const ConverterOptions options_;
   WAVEFORMATEX input_{};
   WAVEFORMATEX output_{};
   std::int32_t initialised_ = 0;
   Resampler resampler_;
+  // After the resampler, when its factors miss the output rate.
+  std::unique_ptr<BandLimitedResampler> correction_;
   // The converter's own arrays for a rate change, kept from block to block:
   // PCM read into doubles, and the resampler's kept samples.
   std::vector<double> inputLeft_;
   std::vector<double> inputRight_;
   std::vector<double> keptLeft_;
   std::vector<double> keptRight_;
+  std::vector<double> correctedLeft_;
+  std::vector<double> correctedRight_;
 };
 
 // A format the conversions can divide by and run on to the end: a rate the
@@ -104,11 +115,19 @@ std::int32_t FormatConverterImpl::Init(const WAVEFORMATEX* inputFormat, std::uin
   output_ = *outputFormat;
   resampler_.FindRatio(static_cast<std::int32_t>(output_.nSamplesPerSec),
                        static_cast<std::int32_t>(input_.nSamplesPerSec));
+  PrepareCorrection();
   std::uint64_t frames = inputBytes / BytesPerFrame(input_);
   if (ratesDiffer()) {
     frames = frames * static_cast<std::uint64_t>(resampler_.upFactor()) /
                  static_cast<std::uint64_t>(resampler_.downFactor()) +
              1;
+  }
+  if (correction_) {
+    // The resampler keeps at most that many frames a block, and a block of
+    // k frames gives at most floor(k x up / down) + 1 corrected ones.
+    const std::uint64_t up = correction_->up();
+    const std::uint64_t down = correction_->down();
+    frames = frames / down * up + frames % down * up / down + 1;
   }
   // Never more than the whole frames a 32-bit count can hold.
   const std::uint32_t outputFrameBytes = BytesPerFrame(output_);
@@ -118,6 +137,27 @@ std::int32_t FormatConverterImpl::Init(const WAVEFORMATEX* inputFormat, std::uin
   resampler_.SetFormat(&input_);
   initialised_ = 1;
   return S_OK;
+}
+
+void FormatConverterImpl::PrepareCorrection() {
+  correction_.reset();
+  if (!ratesDiffer() || !options_.rateCorrection) {
+    return;
+  }
+  const RateFactors factors{resampler_.upFactor(), resampler_.downFactor()};
+  const CorrectionRatio ratio =
+      RateCorrectionRatio(input_.nSamplesPerSec, output_.nSamplesPerSec, factors);
+  if (ratio.up == ratio.down) {
+    return;
+  }
+  auto correction = std::make_unique<BandLimitedResampler>();
+  // A ratio of terms too large to step exactly leaves the stream at the
+  // factors' rate; no mix rate comes near that.
+  if (correction->Prepare(
+          ratio.up, ratio.down, input_.nChannels == 1 ? 1 : 2,
+          CorrectionPassband(input_.nSamplesPerSec, output_.nSamplesPerSec, factors))) {
+    correction_ = std::move(correction);
+  }
 }
 
 bool FormatConverterImpl::fitsOneBlock(std::uint32_t frames) const {
@@ -176,7 +216,15 @@ void FormatConverterImpl::Finish(SampleBlock block, std::uint8_t* output, std::u
   const std::uint64_t kept = resampler_.KeptCount(block.count);
   double* left = ScratchOf(keptLeft_, kept);
   double* right = block.right != nullptr ? ScratchOf(keptRight_, kept) : nullptr;
-  const std::uint32_t count = resampler_.ResampleInto(block, left, right);
+  std::uint32_t count = resampler_.ResampleInto(block, left, right);
+  if (correction_) {
+    const std::uint64_t corrected = correction_->OutputCount(count);
+    double* correctedLeft = ScratchOf(correctedLeft_, corrected);
+    double* correctedRight = right != nullptr ? ScratchOf(correctedRight_, corrected) : nullptr;
+    count = correction_->Process(SampleBlock{count, left, right}, correctedLeft, correctedRight);
+    left = correctedLeft;
+    right = correctedRight;
+  }
   Write(SampleBlock{count, left, right}, output, outputSize, written);
 }
 
@@ -222,6 +270,9 @@ std::int32_t FormatConverterImpl::Reset() {
     return E_FAIL;
   }
   resampler_.SetFormat(&input_);
+  if (correction_) {
+    correction_->Reset();
+  }
   return S_OK;
 }
 
@@ -256,6 +307,9 @@ std::uint32_t FormatConverterImpl::GetInputSize(std::uint32_t outputFrames) {
     return 0xFFFFFFFFu;
   }
   std::uint64_t frames = outputFrames;
+  if (correction_) {
+    frames = frames * correction_->down() / correction_->up();
+  }
   if (ratesDiffer()) {
     frames = frames * static_cast<std::uint64_t>(resampler_.downFactor()) /
              static_cast<std::uint64_t>(resampler_.upFactor());
@@ -268,14 +322,12 @@ std::uint32_t FormatConverterImpl::GetInputSize(std::uint32_t outputFrames) {
 }  // namespace
 
 std::int32_t CreateFormatConverter(FormatConverter** converter) {
-  *converter = new (std::nothrow) FormatConverterImpl();
+  *converter = new (std::nothrow) FormatConverterImpl(ConverterOptions{});
   return S_OK;
 }
 
-FormatConverterPtr MakeFormatConverter() {
-  FormatConverter* converter = nullptr;
-  CreateFormatConverter(&converter);
-  return FormatConverterPtr(converter);
+FormatConverterPtr MakeFormatConverter(const ConverterOptions& options) {
+  return FormatConverterPtr(new (std::nothrow) FormatConverterImpl(options));
 }
 
 }  // namespace zel5

@@ -35,9 +35,17 @@ class FormatConverter {
   ~FormatConverter() = default;
 };
 
-// Stores a new, not initialised converter (null when memory runs out) and
-// returns S_OK.
+// Stores a new, not initialised converter with the default options (null
+// when memory runs out) and returns S_OK.
 std::int32_t CreateFormatConverter(FormatConverter** converter);
+
+// What a converter does beyond the defined conversion.
+struct ConverterOptions {
+  // Resample the factor search's rate to exactly the output rate where L/M
+  // misses it. Without it a stream runs at input rate x L / M, as the
+  // factors alone give it.
+  bool rateCorrection = true;
+};
 
 struct FormatConverterRelease {
   void operator()(FormatConverter* converter) const { converter->Release(); }
@@ -45,6 +53,6 @@ struct FormatConverterRelease {
 using FormatConverterPtr = std::unique_ptr<FormatConverter, FormatConverterRelease>;
 
 // The converter, or null when memory ran out.
-FormatConverterPtr MakeFormatConverter();
+FormatConverterPtr MakeFormatConverter(const ConverterOptions& options = {});
 
 }  // namespace zel5

@@ -74,9 +74,10 @@ void StreamBuffer::Append(const std::uint8_t* bytes, std::uint32_t count) {
     return;
   }
   const bool overrun = std::uint64_t{Available()} + count >= ringSize_;
-  // Under a mix rate far below the stream's, the resampler's coarsest ratio
-  // can give one second more than the ring holds: only the newest part can
-  // stay.
+  // Under a mix rate so far below the stream's that no rate correction
+  // follows the factors (a 4 MHz stream into a 10 Hz mix), the coarsest
+  // ratio can give one second more than the ring holds: only the newest
+  // part can stay.
   if (count > ringSize_) {
     bytes += count - ringSize_;
     count = ringSize_;

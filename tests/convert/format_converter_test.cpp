@@ -164,13 +164,14 @@ struct SizeCase {
   std::uint32_t outputBytes;
   std::uint32_t framesBack;  // GetInputSize(framesBack) ...
   std::uint32_t inputSize;   // ... gives this many input bytes
+  bool rateCorrection = false;
 };
 
 class InitSizes : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(InitSizes, ReportTheOutputBufferAndTheInverseQuestion) {
   const SizeCase& c = GetParam();
-  auto converter = MakeFormatConverter();
+  auto converter = MakeFormatConverter(ConverterOptions{c.rateCorrection});
   EXPECT_EQ(converter->GetInputSize(10), 0xFFFFFFFFu);
   std::uint32_t outputBytes = 0;
   ASSERT_EQ(converter->Init(&c.in, c.inputBytes, &c.out, &outputBytes), S_OK);
@@ -178,14 +179,23 @@ TEST_P(InitSizes, ReportTheOutputBufferAndTheInverseQuestion) {
   EXPECT_EQ(converter->GetInputSize(c.framesBack), c.inputSize);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, InitSizes,
-                         ::testing::Values(
-                             // 44100 * 12 / 11 = 48109, plus one frame when the rates differ.
-                             SizeCase{Pcm(44100, 2), Pcm(48000, 2), 176400, 192440, 48110, 176400},
-                             SizeCase{Pcm(44100, 2), Pcm(44100, 2), 176403, 176400, 100, 400},
-                             SizeCase{Pcm(22050, 1), Pcm(44100, 2), 44100, 176404, 44100, 44100},
-                             SizeCase{Pcm(44100, 2, 8), Pcm(22050, 1), 88200, 44102, 22050, 88200},
-                             SizeCase{Pcm(11025, 2), Pcm(48000, 2), 44100, 192440, 48, 44}));
+INSTANTIATE_TEST_SUITE_P(
+    Formats, InitSizes,
+    ::testing::Values(
+        // 44100 * 12 / 11 = 48109, plus one frame when the rates differ.
+        SizeCase{Pcm(44100, 2), Pcm(48000, 2), 176400, 192440, 48110, 176400},
+        SizeCase{Pcm(44100, 2), Pcm(44100, 2), 176403, 176400, 100, 400},
+        SizeCase{Pcm(22050, 1), Pcm(44100, 2), 44100, 176404, 44100, 44100},
+        SizeCase{Pcm(44100, 2, 8), Pcm(22050, 1), 88200, 44102, 22050, 88200},
+        SizeCase{Pcm(11025, 2), Pcm(48000, 2), 44100, 192440, 48, 44},
+        // Corrected by 440/441: at most 48110 kept frames give
+        // 109 x 440 + 41 x 440 / 441 + 1; 48000 frames back are
+        // 48109 kept, from 44099 input frames.
+        SizeCase{Pcm(44100, 2), Pcm(48000, 2), 176400, 192004, 48000, 176396, true},
+        // 8000 x 11 / 2 + 1 = 44001 kept, corrected by 441/440.
+        SizeCase{Pcm(8000, 1), Pcm(44100, 2), 16000, 176408, 44100, 16000, true},
+        // Exact factors: nothing to correct.
+        SizeCase{Pcm(22050, 1), Pcm(44100, 2), 44100, 176404, 44100, 44100, true}));
 
 TEST(ConverterState, RefusesWorkUntilInitialisedAndAfterStop) {
   auto converter = MakeFormatConverter();
@@ -341,8 +351,8 @@ INSTANTIATE_TEST_SUITE_P(
     RatePairs, StreamConversion,
     ::testing::Values(StreamCase{44100, 48000, 2, 2}, StreamCase{48000, 44100, 2, 1},
                       StreamCase{11025, 48000, 1, 2}, StreamCase{8000, 44100, 1, 1},
-                      StreamCase{44100, 22050, 2, 2}, StreamCase{22050, 44100, 2, 1},
-                      StreamCase{44100, 44100, 1, 2}));
+                      StreamCase{22050, 48000, 2, 2}, StreamCase{44100, 22050, 2, 2},
+                      StreamCase{22050, 44100, 2, 1}, StreamCase{44100, 44100, 1, 2}));
 
 TEST(Reset, RebuildsTheCascadeFromSilence) {
   Converter c(Pcm(22050, 1), Pcm(44100, 1));

@@ -270,14 +270,15 @@ struct ConverterCase {
 class ConverterOverFusedPass : public ::testing::TestWithParam<ConverterCase> {};
 
 // The whole converter, block by block: the PCM that the stagewise doubles
-// give after the converter's channel mapping.
+// give after the converter's channel mapping, when the factors alone set
+// the rate.
 TEST_P(ConverterOverFusedPass, WritesThePcmOfTheStagewiseDoubles) {
   const ConverterCase& c = GetParam();
   std::vector<double> left = Signal(kFrames, 5);
   std::vector<double> right = Signal(kFrames, 6);
   const WAVEFORMATEX in = Pcm(c.input, c.inputChannels);
   const WAVEFORMATEX out = Pcm(c.output, c.outputChannels);
-  FormatConverterPtr converter = MakeFormatConverter();
+  FormatConverterPtr converter = MakeFormatConverter(ConverterOptions{false});
   std::uint32_t outputBytes = 0;
   ASSERT_EQ(converter->Init(&in, in.nAvgBytesPerSec, &out, &outputBytes), S_OK);
   std::vector<std::uint8_t> pcm(outputBytes);

@@ -306,14 +306,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OneConversionOverrun, KeepsTheNewestFramesOfAConversionLongerThanTheRing) {
-  // At 10 Hz the ring is 40 bytes, while one second of 44100 Hz comes out as
-  // about 900 frames at the coarsest resampling ratio.
-  const Signal signal = StereoTones(44100, 44100);
+  // At 10 Hz the ring is 40 bytes. A 4 MHz stream is too far from it for the
+  // rate correction (its filter would pass a million taps), so one second
+  // of it comes out at the factors' 1/49 as some 80000 frames.
+  const Signal signal = StereoTones(4000000, 4000000);
   const Signal mono{signal.left, {}};
-  Ring ring({44100, 1, 16}, Pcm(10, 1));
+  Ring ring({4000000, 1, 16}, Pcm(10, 1));
   ASSERT_EQ(ring->RingSize(), 40u);
   ring.Write(mono);
-  const std::vector<std::int16_t> converted = Converted(Pcm(44100, 1), Pcm(10, 1), {mono});
+  const std::vector<std::int16_t> converted = Converted(Pcm(4000000, 1), Pcm(10, 1), {mono});
   ASSERT_GT(converted.size(), 20u);
   EXPECT_EQ(ring->Available(), 38u);
   EXPECT_THAT(ring.Drain(), ElementsAreArray(Tail(converted, 19)));

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Runs zel5-convert and the independent Python model on the same inputs and
-demands byte-identical outputs.
+"""Runs zel5-convert, without its rate correction, and the independent Python
+model of the conversion on the same inputs and demands byte-identical
+outputs.
 
 Usage: compare_with_model.py ZEL5_CONVERT [--jobs N]
 Exit status 0 when every case matches, 1 otherwise.
@@ -125,7 +126,9 @@ def run_case(index, case, tool, workdir):
     if block is not None:
         args += ['--block', str(block)]
     outputs = {}
-    for who, cmd in (('tool', [tool]), ('model', [sys.executable, MODEL])):
+    # The model is of the conversion the factors define, without the rate
+    # correction that follows it.
+    for who, cmd in (('tool', [tool, '--no-rate-correction']), ('model', [sys.executable, MODEL])):
         dst = os.path.join(workdir, 'case%02d.%s.out' % (index, who))
         proc = subprocess.run(cmd + args + [src, dst], capture_output=True, text=True)
         if proc.returncode != 0:

@@ -87,10 +87,11 @@ void ForEachBlock(const Route& route, const std::vector<double>& interleaved, Fn
   }
 }
 
-std::string DirectPcm(const Route& route, const std::vector<double>& interleaved) {
+std::string DirectPcm(const Route& route, const std::vector<double>& interleaved,
+                      const ConverterOptions& options = {}) {
   const WAVEFORMATEX in = Pcm16(route.inRate, route.inChannels);
   const WAVEFORMATEX out = Pcm16(route.outRate, route.outChannels);
-  FormatConverterPtr converter = MakeFormatConverter();
+  FormatConverterPtr converter = MakeFormatConverter(options);
   std::uint32_t size = 0;
   EXPECT_EQ(converter->Init(&in, route.inRate * route.inChannels * 2, &out, &size), S_OK);
   std::vector<std::uint8_t> buffer(size);
@@ -176,11 +177,14 @@ TEST_F(ConvertTest, ClipsScalesBy32767AndTruncatesTowardZero) {
 }
 
 TEST_F(ConvertTest, WritesEveryFrameOfEveryBlock) {
-  // 482 + 10 x 481 + 482 frames from twelve blocks of 441.
+  // 482 + 10 x 481 + 482 frames from twelve blocks of 441 at the factors'
+  // 48109.09 Hz; corrected by 440/441, ceil(5774 x 440 / 441).
   const Route route{44100, 2, 48000, 2, 441, 12 * 441};
-  const std::string out =
-      Convert(ConvertArgs(route, "IN", "OUT"), Float64Bytes(TestSignal(route.frames, 2)), "o.s16");
-  EXPECT_EQ(out.size(), 5774u * 4);
+  const std::string in = Float64Bytes(TestSignal(route.frames, 2));
+  EXPECT_EQ(Convert(ConvertArgs(route, "IN", "OUT"), in, "o.s16").size(), 5761u * 4);
+  std::vector<std::string> factorsAlone = ConvertArgs(route, "IN", "OUT");
+  factorsAlone.insert(factorsAlone.begin(), "--no-rate-correction");
+  EXPECT_EQ(Convert(factorsAlone, in, "o.s16").size(), 5774u * 4);
 }
 
 struct BlockCounts {
@@ -189,13 +193,15 @@ struct BlockCounts {
   std::uint16_t channels;
   std::uint32_t block;
   std::vector<std::uint32_t> frames;
+  bool rateCorrection = true;
 };
 
 class PcmStageFrames : public ::testing::TestWithParam<BlockCounts> {};
 
 TEST_P(PcmStageFrames, PerBlockCarryThePhase) {
   const BlockCounts& c = GetParam();
-  PcmStage stage(Pcm16(c.inRate, c.channels), Pcm16(c.outRate, c.channels));
+  PcmStage stage(Pcm16(c.inRate, c.channels), Pcm16(c.outRate, c.channels),
+                 ConverterOptions{c.rateCorrection});
   std::vector<double> left(c.block, 0.1);
   std::vector<double> right(c.block, -0.1);
   std::vector<std::uint32_t> frames;
@@ -206,13 +212,18 @@ TEST_P(PcmStageFrames, PerBlockCarryThePhase) {
   EXPECT_EQ(frames, c.frames);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PcmStageFrames,
-    ::testing::Values(
-        BlockCounts{
-            44100, 48000, 2, 441, {482, 481, 481, 481, 481, 481, 481, 481, 481, 481, 481, 482}},
-        BlockCounts{44100, 22050, 1, 441, {221, 220, 221, 220}},
-        BlockCounts{48000, 48000, 2, 480, {480, 480}}));
+INSTANTIATE_TEST_SUITE_P(Cases, PcmStageFrames,
+                         ::testing::Values(
+                             // The factors' phase alone: 48109.09 Hz.
+                             BlockCounts{
+                                 44100,
+                                 48000,
+                                 2,
+                                 441,
+                                 {482, 481, 481, 481, 481, 481, 481, 481, 481, 481, 481, 482},
+                                 false},
+                             BlockCounts{44100, 22050, 1, 441, {221, 220, 221, 220}},
+                             BlockCounts{48000, 48000, 2, 480, {480, 480}}));
 
 const std::vector<Route> kRoutes = {
     {44100, 2, 48000, 2, 441, 5000},   {48000, 1, 44100, 2, 333, 4000},
@@ -248,7 +259,8 @@ TEST_P(ConvertRoute, ResampledStageEqualsTheResamplerBitForBit) {
 }
 
 // Mapping the resampled doubles to the output channels and rounding them
-// must give the converter's PCM: the stage shows what the converter used.
+// must give the converter's PCM without the rate correction: the stage
+// shows what the converter used before it.
 TEST_P(ConvertRoute, ResampledStageIsWhatThePcmIsMadeFrom) {
   const Route& route = GetParam();
   const std::vector<double> in = TestSignal(route.frames, route.inChannels);
@@ -269,7 +281,7 @@ TEST_P(ConvertRoute, ResampledStageIsWhatThePcmIsMadeFrom) {
   SamplesToPcm(SampleBlock{static_cast<std::uint32_t>(frames), left.data(), right.data()},
                Pcm16(route.outRate, route.outChannels),
                reinterpret_cast<std::uint8_t*>(pcm.data()));
-  EXPECT_EQ(pcm, DirectPcm(route, in));
+  EXPECT_EQ(pcm, DirectPcm(route, in, ConverterOptions{false}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, ConvertRoute, ::testing::ValuesIn(kRoutes));

@@ -48,6 +48,11 @@ const std::set<std::string>& ConvertOptionNames() {
   return kNames;
 }
 
+const std::set<std::string>& ConvertFlagNames() {
+  static const std::set<std::string> kNames = {"--no-rate-correction"};
+  return kNames;
+}
+
 ConvertOptions ParseConvertOptions(const ArgList& args) {
   if (args.operands.size() != 2) {
     throw std::runtime_error("expected the operands IN and OUT, got " +
@@ -76,6 +81,7 @@ ConvertOptions ParseConvertOptions(const ArgList& args) {
   if (const std::string* value = Find(args, "--stage")) {
     options.stage = Stage(*value);
   }
+  options.rateCorrection = !args.flags.contains("--no-rate-correction");
   if (options.stage == ConvertStage::kResampled && IsWavPath(options.output)) {
     throw std::runtime_error("--stage resampled writes raw float64, not the WAV file " +
                              options.output);

@@ -22,12 +22,15 @@ struct ConvertOptions {
   std::uint16_t outChannels = 0;
   std::optional<std::uint32_t> blockFrames;  // 10 ms of input by default
   ConvertStage stage = ConvertStage::kPcm;
+  // Off: the stream stays at the rate the L/M factors give.
+  bool rateCorrection = true;
   std::string input;
   std::string output;
 };
 
-// The options zel5-convert takes.
+// The options zel5-convert takes with a value, and those it takes alone.
 const std::set<std::string>& ConvertOptionNames();
+const std::set<std::string>& ConvertFlagNames();
 
 // Checks everything that can be checked without opening a file; throws
 // std::runtime_error naming the option or operand at fault.

@@ -54,7 +54,7 @@ std::unique_ptr<BlockStage> MakeStage(const ConvertOptions& options, const WAVEF
   if (options.stage == ConvertStage::kResampled) {
     return std::make_unique<ResampledStage>(input, output);
   }
-  return std::make_unique<PcmStage>(input, output);
+  return std::make_unique<PcmStage>(input, output, ConverterOptions{options.rateCorrection});
 }
 
 }  // namespace

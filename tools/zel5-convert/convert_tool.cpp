@@ -11,7 +11,8 @@ namespace {
 
 constexpr const char* kUsage =
     R"(Usage: zel5-convert --in-rate R --in-channels C --out-rate R2 --out-channels C2
-                    [--block FRAMES] [--stage pcm|resampled] IN OUT
+                    [--block FRAMES] [--stage pcm|resampled] [--no-rate-correction]
+                    IN OUT
 
 Runs IN through one format converter block by block, as a stream's ring
 buffer feeds it, and writes what the converter gives to OUT.
@@ -28,7 +29,12 @@ buffer feeds it, and writes what the converter gives to OUT.
                       least 1)
   --stage pcm         write the converter's 16-bit PCM (the default)
   --stage resampled   write instead the float64 samples after the rate
-                      change, in the input's channels (raw OUT only)
+                      change, in the input's channels (raw OUT only),
+                      before the rate correction
+  --no-rate-correction
+                      leave the stream at the rate the L/M factors give
+                      (44100 Hz to 48000 Hz: 48109.09 Hz) instead of
+                      correcting it to exactly R2
   --help              show this text
   --version           show the version
 
@@ -50,7 +56,7 @@ int RunConvertTool(const std::vector<std::string>& args, std::istream& in, std::
     return kExitSuccess;
   }
   return RunReportingFailure("zel5-convert", err, [&] {
-    const ArgList list = SplitArgs(args, ConvertOptionNames());
+    const ArgList list = SplitArgs(args, ConvertOptionNames(), ConvertFlagNames());
     if (list.help) {
       out << kUsage;
       return;

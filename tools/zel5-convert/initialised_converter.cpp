@@ -14,8 +14,9 @@ std::string Describe(const WAVEFORMATEX& format) {
 }  // namespace
 
 FormatConverterPtr MakeInitialisedConverter(const WAVEFORMATEX& input, const WAVEFORMATEX& output,
-                                            std::uint32_t& outputBytes) {
-  FormatConverterPtr converter = MakeFormatConverter();
+                                            std::uint32_t& outputBytes,
+                                            const ConverterOptions& options) {
+  FormatConverterPtr converter = MakeFormatConverter(options);
   if (converter == nullptr) {
     throw std::bad_alloc();
   }

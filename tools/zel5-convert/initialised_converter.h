@@ -12,6 +12,7 @@ namespace zel5::tools {
 // Throws std::runtime_error naming both formats when the converter refuses
 // them.
 FormatConverterPtr MakeInitialisedConverter(const WAVEFORMATEX& input, const WAVEFORMATEX& output,
-                                            std::uint32_t& outputBytes);
+                                            std::uint32_t& outputBytes,
+                                            const ConverterOptions& options = {});
 
 }  // namespace zel5::tools

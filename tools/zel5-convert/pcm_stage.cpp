@@ -7,8 +7,9 @@
 
 namespace zel5::tools {
 
-PcmStage::PcmStage(const WAVEFORMATEX& input, const WAVEFORMATEX& output)
-    : converter_(MakeInitialisedConverter(input, output, bufferBytes_)),
+PcmStage::PcmStage(const WAVEFORMATEX& input, const WAVEFORMATEX& output,
+                   const ConverterOptions& options)
+    : converter_(MakeInitialisedConverter(input, output, bufferBytes_, options)),
       buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(bufferBytes_)) {}
 
 std::span<const std::uint8_t> PcmStage::Process(SampleBlock block) {

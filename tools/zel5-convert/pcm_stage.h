@@ -13,7 +13,7 @@ class PcmStage final : public BlockStage {
  public:
   // Both formats are 16-bit PCM. Throws std::runtime_error when the
   // converter refuses them.
-  PcmStage(const WAVEFORMATEX& input, const WAVEFORMATEX& output);
+  PcmStage(const WAVEFORMATEX& input, const WAVEFORMATEX& output, const ConverterOptions& options);
 
   std::span<const std::uint8_t> Process(SampleBlock block) override;
 
