@@ -15,13 +15,14 @@ stream joins between the start and the first mix, the others later. The
 streams' start times differ in their fractions of a second and their clicks
 in loudness, so every click in the mix is told apart.
 
-The filter delays, in frames of the mix, as measured when this test was
-written (each case measures its own and prints them):
+The filter delays, in frames of the mix, as measured with the rate
+correction (each case measures its own and prints them); the pairs that the
+L/M factors give exactly have the cascade's alone:
 
-    into 48000 Hz from  8000 Hz 8.0, 11025 Hz 6.0, 22050 Hz 2.8,
-                       32000 Hz 1.7, 44100 Hz 1.6;
-    into 44100 Hz from  8000 Hz 7.2, 11025 Hz 5.0, 22050 Hz 1.4,
-                       32000 Hz 2.0, 48000 Hz 1.1.
+    into 48000 Hz from  8000 Hz 8.0, 11025 Hz 16.8, 22050 Hz 16.8,
+                       32000 Hz 1.8, 44100 Hz 62.3;
+    into 44100 Hz from  8000 Hz 17.5, 11025 Hz 5.0, 22050 Hz 1.4,
+                       32000 Hz 27.7, 48000 Hz 76.5.
 
 Usage: timing_test.py --bin DIR --wav-encoder PATH --start-controller PATH
        [--runner 'CMD|ARG...' --suffix .exe] [unittest names...]
