@@ -48,8 +48,9 @@ Faults, for the next SOURCE only:
   --block-fault KIND  every block faulty: empty (each after one of 0
                       frames), no-left or no-right (that array missing)
 
-SOURCE is sine:FREQ, sweep:F1-F2, noise, chord or melody (the signals of
-zel5-signal, the same doubles), or an audio file (WAV, FLAC, AIFF, ...).
+SOURCE is sine:FREQ, sweep:F1-F2, noise, chord, melody or click (the
+signals of zel5-signal, the same doubles), or an audio file (WAV, FLAC,
+AIFF, ...).
 
 Ctrl-C or a terminate request closes every open stream and unloads the
 plug-in.

@@ -128,8 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "'4001'\n"},
         Refusal{"sweep_without_end",
                 {"sweep:100"},
-                "source must be sine:FREQ, sweep:F1-F2, noise, chord or melody, not "
+                "source must be sine:FREQ, sweep:F1-F2, noise, chord, melody or click, not "
                 "'sweep:100'\n"},
+        Refusal{"click_below_its_lowest_rate",
+                {"--rate", "3000", "click"},
+                "source click needs a rate of at least 4000 Hz\n"},
         Refusal{"not_audio", {"square:100"}, "cannot read square:100 as audio: "}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 

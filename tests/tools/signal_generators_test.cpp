@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "signals/chord_generator.h"
+#include "signals/click_generator.h"
 #include "signals/melody_generator.h"
 #include "signals/noise_generator.h"
 #include "signals/sine_generator.h"
@@ -118,6 +119,55 @@ TEST(MelodyGenerator, FadesEveryNoteInAndOutAndRepeatsItsPhrase) {
   }
   EXPECT_EQ(std::vector<double>(samples.begin(), samples.begin() + 32000),
             std::vector<double>(samples.begin() + 32000, samples.end()));
+}
+
+// Where a timing test expects a click: its energy centroid, in frames.
+double EnergyCentroid(const std::vector<double>& samples, std::size_t from, std::size_t to) {
+  double moment = 0.0;
+  double energy = 0.0;
+  for (std::size_t i = from; i < to; ++i) {
+    moment += static_cast<double>(i) * samples[i] * samples[i];
+    energy += samples[i] * samples[i];
+  }
+  return moment / energy;
+}
+
+TEST(ClickGenerator, BurstsAtTheStartOfEverySecondCentredHalfItsLengthLater) {
+  // Rates whose burst ends on a frame and rates whose centre falls between
+  // two frames (22.05 frames in at 11025 Hz).
+  for (const std::uint32_t rate : {8000u, 11025u, 22050u, 44100u, 48000u}) {
+    SCOPED_TRACE(rate);
+    ClickGenerator click(rate);
+    const std::vector<double> samples = Take(click, 3 * rate + rate / 2);
+    const double length = ClickGenerator::kSeconds * rate;
+    const auto burstEnd = static_cast<std::size_t>(std::ceil(length));
+    for (std::size_t second = 0; second < 4; ++second) {
+      const std::size_t start = second * rate;
+      const std::size_t end = std::min<std::size_t>(start + rate, samples.size());
+      EXPECT_NEAR(EnergyCentroid(samples, start, end), start + length / 2.0, 1e-6)
+          << "second " << second;
+      for (std::size_t i = start; i < end; ++i) {
+        const std::size_t inSecond = i - start;
+        ASSERT_EQ(samples[i], inSecond < burstEnd ? samples[inSecond] : 0.0) << "frame " << i;
+      }
+    }
+  }
+}
+
+TEST(ClickGenerator, PeaksAtOneInItsCentreAndHasNoDirectCurrent) {
+  // At 8000 Hz the centre is frame 16 of 32.
+  ClickGenerator click(8000);
+  const std::vector<double> samples = Take(click, 32);
+  EXPECT_EQ(samples[16], 1.0);
+  double sum = 0.0;
+  double loudness = 0.0;
+  for (const double sample : samples) {
+    EXPECT_LE(std::fabs(sample), 1.0);
+    sum += sample;
+    loudness += std::fabs(sample);
+  }
+  EXPECT_NEAR(sum / loudness, 0.0, 1e-12);
+  EXPECT_EQ(samples[0], 0.0);
 }
 
 }  // namespace

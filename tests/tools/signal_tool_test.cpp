@@ -55,7 +55,8 @@ TEST_F(SignalTool, SecondsRoundToWholeFramesInEveryChannel) {
 }
 
 TEST_F(SignalTool, SineChannelsAreEqualNoiseChannelsDiffer) {
-  for (const std::string signal : {"sine:1000", "sweep:20-2000", "chord", "melody", "noise"}) {
+  for (const std::string signal :
+       {"sine:1000", "sweep:20-2000", "chord", "melody", "click", "noise"}) {
     const std::vector<double> samples = Float64Values(Generate(
         {"--rate", "8000", "--channels", "2", "--seconds", "0.1", "--signal", signal}, "s.f64"));
     std::size_t equal = 0;
@@ -67,7 +68,7 @@ TEST_F(SignalTool, SineChannelsAreEqualNoiseChannelsDiffer) {
 }
 
 TEST_F(SignalTool, GainIsThePeakOfEverySignal) {
-  for (const std::string signal : {"sine:1000", "sweep:20-2000", "melody", "noise"}) {
+  for (const std::string signal : {"sine:1000", "sweep:20-2000", "melody", "click", "noise"}) {
     const std::vector<double> samples =
         Float64Values(Generate({"--rate", "8000", "--channels", "1", "--seconds", "1", "--signal",
                                 signal, "--gain", "0.25"},
@@ -159,11 +160,16 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"less_than_a_frame",
                 {"--rate", "8000", "--channels", "1", "--seconds", "0.00001", "@s.f64"},
                 "--seconds 0.00001 is less than one frame at 8000 Hz"},
-        Refusal{
-            "unknown_signal", With({"--signal", "square:100", "@s.f64"}),
-            "--signal must be sine:FREQ, sweep:F1-F2, noise, chord or melody, not 'square:100'"},
+        Refusal{"unknown_signal", With({"--signal", "square:100", "@s.f64"}),
+                "--signal must be sine:FREQ, sweep:F1-F2, noise, chord, melody or click, not "
+                "'square:100'"},
         Refusal{"sweep_without_end", With({"--signal", "sweep:100", "@s.f64"}),
-                "--signal must be sine:FREQ, sweep:F1-F2, noise, chord or melody, not 'sweep:100'"},
+                "--signal must be sine:FREQ, sweep:F1-F2, noise, chord, melody or click, not "
+                "'sweep:100'"},
+        Refusal{
+            "click_below_its_lowest_rate",
+            {"--rate", "3999", "--channels", "1", "--seconds", "1", "--signal", "click", "@s.f64"},
+            "--signal click needs a rate of at least 4000 Hz"},
         Refusal{"sine_above_half_the_rate", With({"--signal", "sine:4001", "@s.f64"}),
                 "the frequency in --signal sine:4001 must be a number from 0 to 4000, not "
                 "'4001'"},

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <stdexcept>
+#include <string>
 
 #include "common/number_text.h"
 #include "signals/chord_generator.h"
+#include "signals/click_generator.h"
 #include "signals/melody_generator.h"
 #include "signals/noise_generator.h"
 #include "signals/sine_generator.h"
@@ -27,8 +29,8 @@ double Frequency(const std::string& text, const std::string& choice, const std::
 }  // namespace
 
 bool NamesSignal(const std::string& text) {
-  return text == "noise" || text == "chord" || text == "melody" || text.starts_with(kSine) ||
-         text.starts_with(kSweep);
+  return text == "noise" || text == "chord" || text == "melody" || text == "click" ||
+         text.starts_with(kSine) || text.starts_with(kSweep);
 }
 
 SignalChoice ParseSignalChoice(const std::string& text, double nyquist, const std::string& what) {
@@ -40,6 +42,14 @@ SignalChoice ParseSignalChoice(const std::string& text, double nyquist, const st
   }
   if (text == "melody") {
     return SignalChoice{SignalKind::kMelody, 0.0, 0.0};
+  }
+  if (text == "click") {
+    // Below this rate the burst's tone would fold over.
+    if (2.0 * nyquist < ClickGenerator::kLowestRate) {
+      throw std::runtime_error(what + " click needs a rate of at least " +
+                               std::to_string(ClickGenerator::kLowestRate) + " Hz");
+    }
+    return SignalChoice{SignalKind::kClick, 0.0, 0.0};
   }
   const std::string sine = kSine;
   if (text.starts_with(sine)) {
@@ -54,8 +64,8 @@ SignalChoice ParseSignalChoice(const std::string& text, double nyquist, const st
         Frequency(text.substr(sweep.size(), dash - sweep.size()), text, what, nyquist),
         Frequency(text.substr(dash + 1), text, what, nyquist)};
   }
-  throw std::runtime_error(what + " must be sine:FREQ, sweep:F1-F2, noise, chord or melody, not '" +
-                           text + "'");
+  throw std::runtime_error(
+      what + " must be sine:FREQ, sweep:F1-F2, noise, chord, melody or click, not '" + text + "'");
 }
 
 std::unique_ptr<SignalGenerator> MakeGenerator(const SignalChoice& choice, std::uint32_t rate,
@@ -69,6 +79,8 @@ std::unique_ptr<SignalGenerator> MakeGenerator(const SignalChoice& choice, std::
       return std::make_unique<ChordGenerator>(kChord, rate);
     case SignalKind::kMelody:
       return std::make_unique<MelodyGenerator>(rate);
+    case SignalKind::kClick:
+      return std::make_unique<ClickGenerator>(rate);
     case SignalKind::kSine:
       break;
   }

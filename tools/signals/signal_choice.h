@@ -10,7 +10,7 @@
 
 namespace zel5::signals {
 
-enum class SignalKind { kSine, kSweep, kNoise, kChord, kMelody };
+enum class SignalKind { kSine, kSweep, kNoise, kChord, kMelody, kClick };
 
 struct SignalChoice {
   SignalKind kind = SignalKind::kSine;
@@ -22,9 +22,10 @@ struct SignalChoice {
 // anything starting with "sine:" or "sweep:" (which may still be malformed).
 bool NamesSignal(const std::string& text);
 
-// "sine:FREQ", "sweep:F1-F2", "noise", "chord" or "melody", frequencies in Hz
-// from 0 to `nyquist`; throws std::runtime_error naming `what` (where the
-// text came from, such as "--signal") otherwise.
+// "sine:FREQ", "sweep:F1-F2", "noise", "chord", "melody" or "click",
+// frequencies in Hz from 0 to `nyquist`, and a click only where `nyquist` is
+// at least half ClickGenerator::kLowestRate; throws std::runtime_error naming
+// `what` (where the text came from, such as "--signal") otherwise.
 SignalChoice ParseSignalChoice(const std::string& text, double nyquist, const std::string& what);
 
 // The generator for one channel: the noise of each channel has its own

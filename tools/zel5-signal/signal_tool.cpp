@@ -10,7 +10,7 @@ namespace zel5::tools {
 namespace {
 
 constexpr const char* kUsage = R"(Usage: zel5-signal --rate R --channels C --seconds S
-                   [--signal sine:FREQ|sweep:F1-F2|noise|chord|melody]
+                   [--signal sine:FREQ|sweep:F1-F2|noise|chord|melody|click]
                    [--gain G] OUT
 
 Writes S seconds (rounded to whole frames) of a test signal at R Hz.
@@ -28,6 +28,8 @@ Writes S seconds (rounded to whole frames) of a test signal at R Hz.
   --signal chord      an A major triad (440, 554.37, 659.26 Hz)
   --signal melody     a four-second phrase of sine notes in C major, repeated,
                       each note faded in and out over 10 ms
+  --signal click      a 4 ms burst of 1 kHz under a Hann window at the start
+                      of every second (frames 0, R, 2R, ...); R at least 4000
   --gain G            peak level, 0 to 10 (default 0.5)
   --help              show this text
   --version           show the version
