@@ -13,6 +13,15 @@ void ChangedRatePairs(benchmark::internal::Benchmark* benchmark) {
       ->Unit(benchmark::kMicrosecond);
 }
 
+void CorrectedRatePairs(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgNames({"in", "out"})
+      ->Args({44100, 48000})
+      ->Args({48000, 44100})
+      ->Args({11025, 48000})
+      ->Args({8000, 44100})
+      ->Unit(benchmark::kMicrosecond);
+}
+
 void RatePairs(benchmark::internal::Benchmark* benchmark) {
   ChangedRatePairs(benchmark);
   benchmark->Args({44100, 44100});

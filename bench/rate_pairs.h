@@ -14,6 +14,9 @@ namespace zel5::bench {
 void ChangedRatePairs(benchmark::internal::Benchmark* benchmark);
 // The same and equal rates, 44100 Hz: the seven pairs of the converters.
 void RatePairs(benchmark::internal::Benchmark* benchmark);
+// The pairs of ChangedRatePairs whose L/M factors miss the output rate, so
+// that the converter corrects it.
+void CorrectedRatePairs(benchmark::internal::Benchmark* benchmark);
 
 // Items are input frames. "realtime" is seconds of stereo input converted
 // per second of one core's CPU time: 100 means one stream takes about 1/100

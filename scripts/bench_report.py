@@ -32,6 +32,12 @@ CONVERTERS = [
     ("SpeexdspQ5Stereo16", "speexdsp quality 5"),
 ]
 OURS = CONVERTERS[0][0]
+# Our rate correction alone, the part of our converter's time that puts a
+# stream at exactly the output rate where the L/M factors miss it; and its
+# set-up, made when a stream's ring is.
+CORRECTION = "RateCorrectionStereo"
+CORRECTION_LABEL = "of which the rate correction"
+CORRECTION_SETUP = "BandLimitedPrepare"
 
 PAIRS = [
     (44100, 48000),
@@ -51,6 +57,14 @@ GOALS = {
     (44100, 22050): 5000,
     (22050, 44100): 3000,
     (44100, 44100): 20000,
+}
+
+# The correction's ratio of each pair the factors miss.
+CORRECTION_RATIOS = {
+    (44100, 48000): "440 / 441",
+    (48000, 44100): "441 / 440",
+    (11025, 48000): "440 / 441",
+    (8000, 44100): "441 / 440",
 }
 
 KERNEL_ROWS = [
@@ -213,12 +227,17 @@ def figures(context, results, command, build_dir, plot_name):
                  "CPU time; higher is faster. The goal is the figure our converter is to "
                  "reach.")
     lines.append("")
-    lines.append("| Input → output (Hz) | Goal | " + " | ".join(labels) + " | Goal met |")
-    lines.append("|---|---:|" + "---:|" * len(labels) + "---|")
+    lines.append("The rate correction runs only where the factors miss the output rate; "
+                 "its column is its own real-time factor, so that ours is "
+                 "1 / (1 / the rest + 1 / the correction).")
+    lines.append("")
+    table_labels = labels[:1] + [CORRECTION_LABEL] + labels[1:]
+    lines.append("| Input → output (Hz) | Goal | " + " | ".join(table_labels) + " | Goal met |")
+    lines.append("|---|---:|" + "---:|" * len(table_labels) + "---|")
     for pair in PAIRS:
         goal = GOALS.get(pair)
         cells = []
-        for family, _ in CONVERTERS:
+        for family in [OURS, CORRECTION] + [family for family, _ in CONVERTERS[1:]]:
             result = converter_result(results, family, pair)
             cells.append(realtime_text(result.median["realtime"]) if result else "—")
         ours = converter_result(results, OURS, pair)
@@ -234,14 +253,27 @@ def figures(context, results, command, build_dir, plot_name):
 
     lines.append("### CPU time per 10 ms block (µs)")
     lines.append("")
-    lines.append("| Input → output (Hz) | " + " | ".join(labels) + " |")
-    lines.append("|---|" + "---:|" * len(labels))
+    lines.append("| Input → output (Hz) | " + " | ".join(table_labels) + " |")
+    lines.append("|---|" + "---:|" * len(table_labels))
     for pair in PAIRS:
         cells = []
-        for family, _ in CONVERTERS:
+        for family in [OURS, CORRECTION] + [family for family, _ in CONVERTERS[1:]]:
             result = converter_result(results, family, pair)
             cells.append(f"{microseconds(result.median):.3g}" if result else "—")
         lines.append(f"| {pair_text(pair)} | " + " | ".join(cells) + " |")
+    lines.append("")
+
+    lines.append("### Setting up the rate correction")
+    lines.append("")
+    lines.append("CPU time to design a stream's correction, once, when its ring is made.")
+    lines.append("")
+    lines.append("| Input → output (Hz) | Correction | Set-up (ms) |")
+    lines.append("|---|---|---:|")
+    for pair in PAIRS:
+        result = converter_result(results, CORRECTION_SETUP, pair)
+        if result is not None:
+            lines.append(f"| {pair_text(pair)} | {CORRECTION_RATIOS[pair]} | "
+                         f"{microseconds(result.median) / 1000:.2f} |")
     lines.append("")
 
     lines.append(f"![Real-time factor per rate pair, {ours_label} against the libraries, "

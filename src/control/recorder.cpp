@@ -30,8 +30,9 @@ std::string EncoderMessage(const char (&encoderName)[ZEL5_TEXT_FIELD]) {
   return "Cannot open encoder '" + FieldText(encoderName) + "'.";
 }
 
-// Bounds the stop's drain: each Mix empties at least the shortest ring, so
-// a few rounds take everything but what host threads keep adding meanwhile.
+// Bounds the stop's drain: each Mix empties at least the ring that sets its
+// amount, or takes a second, so a few rounds take everything but what host
+// threads keep adding meanwhile.
 constexpr int kLargestDrain = 64;
 
 }  // namespace

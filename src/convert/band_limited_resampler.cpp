@@ -1,6 +1,7 @@
 #include "convert/band_limited_resampler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -11,16 +12,17 @@ namespace zel5 {
 namespace {
 
 // The filter, relative to the lower of the two rates: the passband ends at
-// 0.45, the stopband starts at 0.5, and the Kaiser window is designed for
-// 115 dB, a margin over the 110 dB promised. Its length follows Kaiser's
-// formula, (115 - 7.95) / (2.285 * 2 pi * 0.05) = 149.2 taps at the lower
-// rate: 75 on each side.
-constexpr double kPassbandEnd = 0.45;
+// 0.45 unless asked to end sooner, the stopband starts at 0.5, and the
+// Kaiser window is designed for 115 dB, a margin over the 110 dB promised.
+// Its length follows Kaiser's formula, (115 - 7.95) / (2.285 * 2 pi) over
+// the transition's width: 149.2 taps at the lower rate for 0.45 to 0.5, 75
+// on each side.
 constexpr double kStopbandStart = 0.5;
 constexpr double kKaiserBeta = 0.1102 * (115.0 - 8.7);
-constexpr std::uint64_t kHalfWidthAtLowerRate = 75;
-// A larger filter than this is a ratio no stream needs.
-constexpr std::uint64_t kLargestHalfWidth = 1 << 19;
+constexpr double kKaiserLength = (115.0 - 7.95) / (2.285 * 2.0 * 3.141592653589793);
+// More coefficients than these (2 MiB) is a ratio no stream needs: a stream
+// thousands of times faster than the mix.
+constexpr std::uint64_t kLargestTable = std::uint64_t{1} << 18;
 // Rows per input frame of the interpolated grid for a ratio that keeps the
 // full band. Linear interpolation between rows errs by about
 // (pi f / steps)^2 / 2 at frequency f in cycles per input frame: below
@@ -73,9 +75,11 @@ Sums Dot(const double* coefficients, const double* left, const double* right, st
 
 }  // namespace
 
-bool BandLimitedResampler::Prepare(std::uint64_t up, std::uint64_t down, std::uint32_t channels) {
+bool BandLimitedResampler::Prepare(std::uint64_t up, std::uint64_t down, std::uint32_t channels,
+                                   double passbandEnd) {
   up_ = 0;
-  if (up == 0 || down == 0 || (channels != 1 && channels != 2)) {
+  if (up == 0 || down == 0 || (channels != 1 && channels != 2) ||
+      !(passbandEnd >= kNarrowestPassband && passbandEnd <= kFullPassband)) {
     return false;
   }
   const std::uint64_t common = std::gcd(up, down);
@@ -86,27 +90,31 @@ bool BandLimitedResampler::Prepare(std::uint64_t up, std::uint64_t down, std::ui
   }
   // Going down, the band and so the filter's steepness scale with the
   // ratio: in input frames the filter is longer by down / up.
+  const auto halfWidthAtLowerRate =
+      static_cast<std::uint64_t>(std::ceil(kKaiserLength / (kStopbandStart - passbandEnd) / 2.0));
   const std::uint64_t halfWidth =
-      down > up ? (kHalfWidthAtLowerRate * down + up - 1) / up : kHalfWidthAtLowerRate;
-  if (halfWidth > kLargestHalfWidth) {
-    return false;
-  }
+      down > up ? (halfWidthAtLowerRate * down + up - 1) / up : halfWidthAtLowerRate;
   const double band = down > up ? static_cast<double>(up) / static_cast<double>(down) : 1.0;
   const std::uint64_t fineSteps =
       std::max(kFewestGridSteps, (kGridStepsAtFullBand * std::min(up, down) + down - 1) / down);
+  // One row per phase unless the grid would be smaller.
+  const std::uint64_t gridSteps = up > fineSteps ? fineSteps : 0;
+  const std::uint64_t rowCount = gridSteps != 0 ? gridSteps + 1 : up;
+  const std::uint64_t rowLength = (2 * halfWidth + 1 + kTapStep - 1) / kTapStep * kTapStep;
+  if (halfWidth > kLargestTable || rowCount * rowLength > kLargestTable) {
+    return false;
+  }
 
   halfWidth_ = static_cast<std::uint32_t>(halfWidth);
-  rowLength_ = (2 * halfWidth_ + 1 + kTapStep - 1) / kTapStep * kTapStep;
-  // One row per phase unless the grid would be smaller.
-  gridSteps_ = up > fineSteps ? fineSteps : 0;
-  const std::uint64_t rowCount = gridSteps_ != 0 ? gridSteps_ + 1 : up;
+  rowLength_ = static_cast<std::uint32_t>(rowLength);
+  gridSteps_ = gridSteps;
   rows_ = std::make_unique<double[]>(rowCount * rowLength_);
 
   // Tap j meets input frame i - 2W + j, i being the output's newest frame,
   // oldest first as Dot reads the history. The output stands for the instant
   // W frames before i + offset, so the tap's weight is the prototype at
   // offset + W - j.
-  const SincPrototype prototype((kPassbandEnd + kStopbandStart) / 2.0 * band,
+  const SincPrototype prototype((passbandEnd + kStopbandStart) / 2.0 * band,
                                 static_cast<double>(halfWidth_), kKaiserBeta);
   // The prototype is even, so the row of offset 1 - r/steps is row r
   // backwards, one tap along: only the first half is designed.

@@ -1,6 +1,7 @@
 // Sample-rate change by any rational ratio through a Kaiser-windowed sinc
-// (a polyphase FIR): flat within 0.01 dB up to 0.45 of the lower rate, at
-// least 110 dB down from 0.5 of it, so nothing aliases into the audio.
+// (a polyphase FIR): flat within 0.01 dB up to 0.45 of the lower rate (or a
+// lower passband end asked for), at least 110 dB down from 0.5 of it, so
+// nothing aliases into the audio.
 //
 // The ratio is reduced by its gcd and the phase is stepped in integers, a
 // whole part and a fraction of the ratio's up term, so it never drifts: n
@@ -34,13 +35,23 @@ class BandLimitedResampler {
 
   BandLimitedResampler() = default;
 
+  // Where the passband ends, in shares of the lower rate.
+  static constexpr double kFullPassband = 0.45;
+  static constexpr double kNarrowestPassband = 0.01;
+
   // Prepares the change output/input = up/down (any common factor is
-  // removed) for 1 or 2 channels, starting from silence. Returns false, and
-  // is then unprepared, for a zero term, a term over kLargestTerm after
-  // reduction, a ratio so strong that the filter would pass a million taps,
-  // or another channel count. Allocates its coefficients (at most about a
-  // megabyte) and history; throws std::bad_alloc.
-  bool Prepare(std::uint64_t up, std::uint64_t down, std::uint32_t channels);
+  // removed) for 1 or 2 channels, starting from silence. A signal known to
+  // hold nothing of worth above some frequency may ask for a passband that
+  // ends there: the wider transition to the same stopband takes a shorter
+  // filter. Returns false, and is then unprepared, for a zero term, a term
+  // over kLargestTerm after reduction, a ratio so strong that its
+  // coefficients would pass 2 MiB (a stream thousands of times faster than
+  // the output), a passband outside kNarrowestPassband to kFullPassband, or
+  // another channel count. Allocates its coefficients (at most 2 MiB, about
+  // 1 MiB for the ratios of common rates) and history; throws
+  // std::bad_alloc.
+  bool Prepare(std::uint64_t up, std::uint64_t down, std::uint32_t channels,
+               double passbandEnd = kFullPassband);
   bool prepared() const { return up_ != 0; }
 
   // The output frames of the next block of this many input frames.

@@ -144,16 +144,18 @@ void FormatConverterImpl::PrepareCorrection() {
   if (!ratesDiffer() || !options_.rateCorrection) {
     return;
   }
+  const RateFactors factors{resampler_.upFactor(), resampler_.downFactor()};
   const CorrectionRatio ratio =
-      RateCorrectionRatio(input_.nSamplesPerSec, output_.nSamplesPerSec,
-                          {resampler_.upFactor(), resampler_.downFactor()});
+      RateCorrectionRatio(input_.nSamplesPerSec, output_.nSamplesPerSec, factors);
   if (ratio.up == ratio.down) {
     return;
   }
   auto correction = std::make_unique<BandLimitedResampler>();
   // A ratio of terms too large to step exactly leaves the stream at the
   // factors' rate; no mix rate comes near that.
-  if (correction->Prepare(ratio.up, ratio.down, input_.nChannels == 1 ? 1 : 2)) {
+  if (correction->Prepare(
+          ratio.up, ratio.down, input_.nChannels == 1 ? 1 : 2,
+          CorrectionPassband(input_.nSamplesPerSec, output_.nSamplesPerSec, factors))) {
     correction_ = std::move(correction);
   }
 }

@@ -22,4 +22,12 @@ struct CorrectionRatio {
 CorrectionRatio RateCorrectionRatio(std::uint32_t inputRate, std::uint32_t outputRate,
                                     RateFactors factors);
 
+// Where the correction's passband may end, in shares of the lower of its
+// two rates: the band the factors' cascade keeps (the lower of the input
+// and the factors' rates over 2.1), at most the band's full 0.45. Its
+// stopband still starts at half that lower rate, so nothing aliases; the
+// wider transition takes a shorter filter (21 taps instead of 151 for
+// 8000 Hz into 44100 Hz).
+double CorrectionPassband(std::uint32_t inputRate, std::uint32_t outputRate, RateFactors factors);
+
 }  // namespace zel5

@@ -44,8 +44,22 @@ std::uint32_t StreamMixer::AddStreamData(HostStream& stream) {
   if (found == streams_.end()) {
     // The buffer is made before the entry, so no entry is ever without one.
     auto buffer = std::make_unique<StreamBuffer>(stream, mixFormat_);
-    joined_.insert(buffer.get());
+    // The first ring's audio starts the recording, wherever the start was
+    // taken, so it is settled from its first sample. Every later ring came
+    // some time after the start or the last mix, and is placed by when it
+    // came.
+    StreamBuffer* const made = buffer.get();
     found = streams_.emplace(key, std::move(buffer)).first;
+    if (timelineStarted_) {
+      // A set that cannot take the ring must not keep the entry either.
+      try {
+        joined_.insert(made);
+      } catch (...) {
+        streams_.erase(found);
+        throw;
+      }
+    }
+    timelineStarted_ = true;
   }
   // Only a write adds to a ring's figures, so the totals take what this one
   // added and stay whole when the ring is freed.
@@ -57,34 +71,37 @@ std::uint32_t StreamMixer::AddStreamData(HostStream& stream) {
   overruns_ += ring.Overruns() - overruns;
   // Under the same hold as the write, so the host's thread takes the lock
   // once per buffer.
-  return NextMixAmount();
+  return TimelineAmount();
 }
 
-// The smallest amount that a ring with audio holds, of the rings of open
-// streams that were already mixed: each of them gives all of it, and a ring
-// without audio is silence and holds nobody back. A ring that joined since
-// the last mix, or whose stream has closed, sets no amount: it holds only
-// part of the time since the last mix, and taking that little from every
-// ring would leave the others a lag that each join adds to until their
-// rings overrun. Only when no such ring has audio do the others set it.
-std::uint32_t StreamMixer::NextMixAmount() const {
+// How far the timeline runs past the last mix: the least that a settled
+// ring with audio holds. Each settled ring's audio starts where the last
+// mix ended, so each of them gives all of that span, and a ring without
+// audio is silence and holds nobody back. A ring that joined since, or
+// whose stream has closed, sets no amount: it holds only part of the span,
+// and taking that little from every ring would leave the others a lag that
+// each join adds to until their rings overrun.
+// When no settled ring has audio (they closed, the first one even before
+// the first mix, or they stalled), the ring that holds the most of the
+// others stands in: it came first, so its span is the nearest to the
+// timeline's, and the rings placed against it land the least early. The
+// least instead would put a late stream's first audio at the start of the
+// block, however late it came.
+std::uint32_t StreamMixer::TimelineAmount() const {
   std::uint32_t settled = 0;
-  std::uint32_t any = 0;
-  const auto take = [](std::uint32_t& amount, std::uint32_t available) {
-    if (available != 0 && (amount == 0 || available < amount)) {
-      amount = available;
-    }
-  };
+  std::uint32_t most = 0;
   for (const auto& [key, ring] : streams_) {
-    if (!joined_.contains(ring.get())) {
-      take(settled, ring->Available());
+    const std::uint32_t available = ring->Available();
+    if (joined_.contains(ring.get())) {
+      most = std::max(most, available);
+    } else if (available != 0 && (settled == 0 || available < settled)) {
+      settled = available;
     }
-    take(any, ring->Available());
   }
   for (const auto& [key, ring] : closing_) {
-    take(any, ring->Available());
+    most = std::max(most, ring->Available());
   }
-  return settled != 0 ? settled : any;
+  return settled != 0 ? settled : most;
 }
 
 // A closed stream's unread audio is still mixed: its ring leaves the map, so
@@ -106,26 +123,36 @@ void StreamMixer::RemoveStream(HostStream& stream) {
 const std::int16_t* StreamMixer::Mix(std::uint32_t& byteCount) {
   platform::ScopedLock hold(lock_);
   byteCount = 0;
-  std::uint32_t amount = NextMixAmount();
-  if (amount == 0) {
+  const std::uint32_t timeline = TimelineAmount();
+  if (timeline == 0) {
     return nullptr;
   }
-  amount = std::min(amount, mixBufferSize_);
+  const std::uint32_t amount = std::min(timeline, mixBufferSize_);
   const std::uint32_t samples = amount / 2;
   std::fill_n(sums_.get(), samples, 0);
   for (auto& [key, ring] : streams_) {
-    // A ring that joined with less than the amount came late in the block:
-    // its audio ends where the others' does.
+    if (!joined_.contains(ring.get())) {
+      ring->MixInto(sums_.get(), amount);
+      continue;
+    }
+    // A joined ring's audio ends where the timeline does, so it starts as
+    // much later than the block as the timeline holds more than the ring.
+    // The block stops at a second where the timeline may run on: the ring
+    // keeps what falls past the block, as the settled rings do, and is
+    // settled from here on; one that starts past the block gives nothing
+    // yet and stays joined.
     const std::uint32_t available = ring->Available();
-    const std::uint32_t late =
-        joined_.contains(ring.get()) && available < amount ? amount - available : 0;
+    const std::uint32_t late = timeline > available ? timeline - available : 0;
+    if (late >= amount) {
+      continue;
+    }
     ring->MixInto(sums_.get() + late / 2, amount - late);
+    joined_.erase(ring.get());
   }
   // A closed stream's last audio came early in the block.
   for (auto& [key, ring] : closing_) {
     ring->MixInto(sums_.get(), amount);
   }
-  joined_.clear();
   // The sum is taken in 32 bits and clamped once, so two loud streams clip
   // instead of wrapping into noise, and the order of the streams cannot
   // change the result.

@@ -51,29 +51,37 @@ class StreamMixer final {
   std::uint64_t Overruns() const;
   // Converts the stream's current block into its ring, made on its first
   // data, and gives what the next Mix would then take before its limit of a
-  // second, in bytes of the mix format, or 0 when no ring has audio. A failed allocation
-  // (std::bad_alloc) leaves the mixer unchanged.
+  // second, in bytes of the mix format, or 0 when no ring has audio. The
+  // mixer's first ring starts the timeline; every later one joins it. A
+  // failed allocation (std::bad_alloc) leaves the mixer unchanged.
   std::uint32_t AddStreamData(HostStream& stream);
   // Closes every entry of the stream's id, whatever its format; an unknown id
   // changes nothing.
   void RemoveStream(HostStream& stream);
   // The next mixed block and its byte count, or null and 0 when no ring has
-  // audio. Every ring of an open stream mixed before gives the amount (the
-  // least that such a ring with audio holds, at most a second); a ring that
-  // joined since gives its audio at the end of the block, a closed stream's
-  // ring at the start. The block is valid until the next Mix; one caller at a time.
+  // audio. The timeline runs as far as the least that a settled ring with
+  // audio holds (the mixer's first ring, or one mixed before, of an open
+  // stream), or without one as far as the most that any other ring holds;
+  // the block is that much, at most a second. A ring that joined since ends
+  // where the timeline ends, and waits, still joined, while it starts past
+  // the block; a closed stream's ring starts the block. The block is valid
+  // until the next Mix; one caller at a time.
   const std::int16_t* Mix(std::uint32_t& byteCount);
 
  private:
-  // Unlocked: what AddStreamData gives.
-  std::uint32_t NextMixAmount() const;
+  // Unlocked: the timeline's amount before a mix's limit of a second, what
+  // AddStreamData gives.
+  std::uint32_t TimelineAmount() const;
 
   mutable platform::Lock lock_;
   const WAVEFORMATEX mixFormat_;
   std::map<StreamKey, std::unique_ptr<StreamBuffer>> streams_;
   std::multimap<StreamKey, std::unique_ptr<StreamBuffer>> closing_;
-  // Rings of open streams made since the last Mix.
+  // Rings of open streams not yet placed on the timeline by a Mix.
   std::set<const StreamBuffer*> joined_;
+  // Set by the first ring: the mixer lives for one link, so that ring is
+  // the recording's first.
+  bool timelineStarted_ = false;
   const std::uint32_t mixBufferSize_;
   std::unique_ptr<std::int16_t[]> mixBuffer_;
   std::unique_ptr<std::int32_t[]> sums_;

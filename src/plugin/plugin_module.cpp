@@ -80,11 +80,11 @@ void PluginModule::FeedAndService(HostStream& stream, bool ownsLinkSteps) {
   }
   // A host that hands a burst of late blocks, or blocks of more than a
   // second, fills the rings faster than the clock asks for a pump. Only
-  // when every ring with audio holds over a second: a ring merely ahead of
-  // the others (a stream whose converted rate runs fast, or one that joined
-  // early in the interval) gains nothing from a pump, and pumping on every
-  // call would mix each stream's newest block alone, one after another
-  // rather than on top of each other.
+  // when the next mix is a whole second, the timeline holding over a
+  // second: a ring merely ahead of the others (a stream whose converted
+  // rate runs fast) gains nothing from a pump, and pumping on every call
+  // would mix each stream's newest block alone, one after another rather
+  // than on top of each other.
   const bool behind = mixer && nextMix > mixer->GetMixFormat().nAvgBytesPerSec;
   // Unsigned difference: right across the counter's wrap. Strictly more
   // than the interval, so at exactly 500 ms nothing happens.

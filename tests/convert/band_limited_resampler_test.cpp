@@ -200,6 +200,42 @@ INSTANTIATE_TEST_SUITE_P(DownRatios, Stopband,
                          ::testing::Values(Ratio{147, 160}, Ratio{440, 441}, Ratio{1, 6}),
                          RatioName);
 
+// A passband asked to end sooner keeps its flatness there and the same
+// stopband, with a shorter filter.
+TEST(NarrowPassband, IsFlatToItsEndAndStopsFromTheSameHalf) {
+  const Ratio ratio{440, 441};
+  BandLimitedResampler full;
+  BandLimitedResampler narrow;
+  ASSERT_TRUE(full.Prepare(ratio.up, ratio.down, 1));
+  ASSERT_TRUE(narrow.Prepare(ratio.up, ratio.down, 1, 0.1));
+  EXPECT_LT(narrow.DelayFrames() * 5, full.DelayFrames());
+  const double outPerIn = static_cast<double>(ratio.down) / static_cast<double>(ratio.up);
+  for (const double frequency : {0.01, 0.05, 0.1 * 440.0 / 441.0}) {
+    BandLimitedResampler resampler;
+    ASSERT_TRUE(resampler.Prepare(ratio.up, ratio.down, 1, 0.1));
+    std::vector<double> in = Tone(20000, frequency, 0.5);
+    std::vector<double> out(resampler.OutputCount(20000));
+    resampler.Process({20000, in.data(), nullptr}, out.data(), nullptr);
+    out.erase(out.begin(), out.begin() + 2 * resampler.DelayFrames() + 2);
+    const test::ToneFit fit = FitTone(out, frequency * outPerIn);
+    EXPECT_NEAR(DbOf(fit.amplitude, 0.5), 0.0, 0.01) << frequency;
+    EXPECT_LT(fit.residualDb, -110.0) << frequency;
+  }
+  for (const double frequency : {0.4989, 0.4995}) {
+    BandLimitedResampler resampler;
+    ASSERT_TRUE(resampler.Prepare(ratio.up, ratio.down, 1, 0.1));
+    std::vector<double> in = Tone(20000, frequency, 0.5);
+    std::vector<double> out(resampler.OutputCount(20000));
+    resampler.Process({20000, in.data(), nullptr}, out.data(), nullptr);
+    double power = 0.0;
+    for (std::size_t k = 2 * resampler.DelayFrames() + 2; k < out.size(); ++k) {
+      power += out[k] * out[k];
+    }
+    const double rms = std::sqrt(power / static_cast<double>(out.size()));
+    EXPECT_LT(DbOf(rms, 0.5 / std::sqrt(2.0)), -110.0) << frequency;
+  }
+}
+
 // Where a marker lands: output frame k stands for input time
 // k * down / up - DelayFrames().
 TEST(BandLimitedResamplerTime, AMarkerLandsAtItsInstantPlusTheDelay) {
@@ -297,6 +333,7 @@ TEST(BandLimitedResamplerPrepare, RefusesWhatItCannotDo) {
     std::uint64_t down;
     std::uint32_t channels;
     bool accepted;
+    double passband = BandLimitedResampler::kFullPassband;
   };
   const Case cases[] = {
       {0, 1, 1, false},
@@ -306,13 +343,20 @@ TEST(BandLimitedResamplerPrepare, RefusesWhatItCannotDo) {
       {0x80000000u, 1, 1, false},
       // Reduced by the gcd first.
       {0x80000000u, 0x40000000u, 2, true},
-      // A filter of a million taps.
+      // Coefficients past 2 MiB: a filter of 1.5 million taps, or 17 rows
+      // of 88000.
       {1, 10000, 1, false},
+      {17, 10000, 1, false},
       {1, 100, 1, true},
+      {3, 1000, 1, true},
+      // Passbands outside 0.01 to 0.45 of the lower rate.
+      {2, 1, 1, false, 0.0},
+      {2, 1, 1, false, 0.46},
+      {2, 1, 1, true, 0.01},
   };
   for (const Case& c : cases) {
     BandLimitedResampler resampler;
-    EXPECT_EQ(resampler.Prepare(c.up, c.down, c.channels), c.accepted)
+    EXPECT_EQ(resampler.Prepare(c.up, c.down, c.channels, c.passband), c.accepted)
         << c.up << "/" << c.down << " on " << c.channels;
     EXPECT_EQ(resampler.prepared(), c.accepted);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/format_converter.h"
+#include "convert/tone_fit.h"
 #include "support/pcm_format.h"
 #include "support/uniform_noise.h"
 
@@ -90,6 +91,73 @@ TEST_P(RateCorrection, PutsTheStreamAtExactlyTheOutputRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RatePairs, RateCorrection, ::testing::ValuesIn(kPairs), PairName);
+
+TEST(CorrectionPassband, IsTheBandTheFactorsKeepAtMostTheFullBand) {
+  const struct {
+    std::uint32_t input;
+    std::uint32_t output;
+    double passband;
+  } cases[] = {
+      // 21000 Hz of 48000.
+      {44100, 48000, 0.4375},
+      // 5250 Hz of 48000; 3809.5 Hz of the factors' 44000.
+      {11025, 48000, 0.109375},
+      {8000, 44100, 8000.0 / 2.1 / 44000.0},
+      // 20952 Hz of 44000 is over the full band.
+      {48000, 44100, 0.45},
+  };
+  for (const auto& c : cases) {
+    const RateFactors factors =
+        FindRateFactors(static_cast<std::int32_t>(c.output), static_cast<std::int32_t>(c.input));
+    EXPECT_DOUBLE_EQ(CorrectionPassband(c.input, c.output, factors), c.passband)
+        << c.input << " Hz to " << c.output << " Hz";
+  }
+}
+
+// A tone the factors' cascade keeps comes out of the correction at its
+// level, at exactly its frequency.
+void ExpectTheLevelKept(const RatePair& pair) {
+  const RateFactors factors = FindRateFactors(static_cast<std::int32_t>(pair.output),
+                                              static_cast<std::int32_t>(pair.input));
+  const double factorsRate = static_cast<double>(pair.input) * factors.up / factors.down;
+  // Inside the band the factors' cascade keeps, and under 0.45 of the rate.
+  const double hz = 0.8 * std::min(std::min(static_cast<double>(pair.input), factorsRate) / 2.1,
+                                   0.45 * std::min(factorsRate, static_cast<double>(pair.output)));
+  const auto levelAt = [&](const ConverterOptions& options, double rate) {
+    const WAVEFORMATEX in = Pcm(pair.input, 1);
+    const WAVEFORMATEX out = Pcm(pair.output, 1);
+    FormatConverterPtr converter = MakeFormatConverter(options);
+    std::uint32_t size = 0;
+    EXPECT_EQ(converter->Init(&in, in.nAvgBytesPerSec, &out, &size), S_OK);
+    std::vector<double> tone = test::Tone(pair.input, hz / pair.input, 0.5);
+    std::vector<std::uint8_t> buffer(size);
+    std::uint32_t written = 0;
+    EXPECT_EQ(converter->ConvertSamples({pair.input, tone.data(), nullptr}, buffer.data(), size,
+                                        &written),
+              S_OK);
+    // The filters' start left out.
+    std::vector<double> samples;
+    for (std::uint32_t i = pair.output / 10; i < written / 2; ++i) {
+      samples.push_back(static_cast<std::int16_t>(buffer[2 * i] | buffer[2 * i + 1] << 8) /
+                        32767.0);
+    }
+    return test::FitTone(samples, hz / rate);
+  };
+  const test::ToneFit alone = levelAt(ConverterOptions{false}, factorsRate);
+  const test::ToneFit corrected = levelAt({}, pair.output);
+  EXPECT_NEAR(test::DbOf(corrected.amplitude, alone.amplitude), 0.0, 0.01) << hz << " Hz";
+  // At the output rate the tone fits as well as at the factors' rate.
+  EXPECT_LT(corrected.residualDb, alone.residualDb + 1.0) << hz << " Hz";
+}
+
+TEST(RateCorrectionOfATone, KeepsTheLevelOfWhatTheFactorsKeep) {
+  for (const RatePair& pair : kPairs) {
+    if (pair.correction.up != pair.correction.down) {
+      SCOPED_TRACE(PairName({pair, 0}));
+      ExpectTheLevelKept(pair);
+    }
+  }
+}
 
 TEST(RateCorrectionWhereTheFactorsHitTheRate, ChangesNoBit) {
   for (const RatePair& pair : kPairs) {

@@ -48,8 +48,10 @@ constexpr std::uint32_t kLargestMixSecond = 1 << 20;
 // far above the mix's can make a gigabyte.
 constexpr std::uint32_t kLargestScratch = 16 << 20;
 constexpr int kSteps = 64;
-// Every mix either empties a ring or takes a second from each ring with
-// audio, and no ring fills while the harness drains. A ring holds at most a
+// Every mix either empties the ring that sets its amount or takes a whole
+// second, which moves every ring it reaches on by a second (a joined ring
+// that starts past the block only comes a second nearer), and no ring
+// fills while the harness drains. A ring holds at most a
 // block of kLargestBlock frames at 1 Hz, that many seconds, for each step,
 // with the second of room each growth keeps and the ring's first two.
 constexpr int kMostDrainRounds = kSteps * (kLargestBlock + 1) + 2 + 2 * kSlots;

@@ -29,6 +29,8 @@ void MixerModel::Write(HostStream& stream) {
     found = open_.emplace(stream.GetStreamId(), MakeQueue(stream)).first;
     found->second.scratch =
         std::make_unique_for_overwrite<std::uint8_t[]>(found->second.scratchSize);
+    found->second.joined = timelineStarted_;
+    timelineStarted_ = true;
   }
   Queue& queue = found->second;
   const SampleBlock* block = stream.GetSamples();
@@ -98,34 +100,29 @@ void MixerModel::Remove(std::uint32_t id) {
 }
 
 std::optional<std::vector<std::int16_t>> MixerModel::Mix() {
-  // Open queues mixed before set the amount; only when none of them has
-  // audio do the new and the closing ones.
   std::size_t settled = 0;
-  std::size_t any = 0;
-  const auto take = [](std::size_t& amount, std::size_t held) {
-    if (held != 0 && (amount == 0 || held < amount)) {
-      amount = held;
-    }
-  };
+  std::size_t most = 0;
   for (const auto& [id, queue] : open_) {
-    if (!queue.joined) {
-      take(settled, queue.samples.size());
+    const std::size_t held = queue.samples.size();
+    if (queue.joined) {
+      most = std::max(most, held);
+    } else if (held != 0 && (settled == 0 || held < settled)) {
+      settled = held;
     }
-    take(any, queue.samples.size());
   }
   for (const Queue& queue : closing_) {
-    take(any, queue.samples.size());
+    most = std::max(most, queue.samples.size());
   }
-  std::size_t amount = settled != 0 ? settled : any;
-  if (amount == 0) {
+  const std::size_t timeline = settled != 0 ? settled : most;
+  if (timeline == 0) {
     return std::nullopt;
   }
-  amount = std::min<std::size_t>(amount, mixFormat_.nAvgBytesPerSec / 2);
+  const std::size_t amount = std::min<std::size_t>(timeline, mixFormat_.nAvgBytesPerSec / 2);
   std::vector<std::int32_t> sums(amount, 0);
-  // A new queue with less than the amount ends where the block ends.
-  const auto add = [&sums, amount](Queue& queue, bool late) {
-    const std::size_t taken = std::min(amount, queue.samples.size());
-    const std::size_t from = late ? amount - taken : 0;
+  // The queue's audio from this sample of the block on, as far as it or
+  // the block goes.
+  const auto add = [&sums, amount](Queue& queue, std::size_t from) {
+    const std::size_t taken = std::min(amount - from, queue.samples.size());
     for (std::size_t i = 0; i < taken; ++i) {
       sums[from + i] += queue.samples[i];
     }
@@ -133,11 +130,17 @@ std::optional<std::vector<std::int16_t>> MixerModel::Mix() {
                         queue.samples.begin() + static_cast<std::ptrdiff_t>(taken));
   };
   for (auto& [id, queue] : open_) {
-    add(queue, queue.joined);
-    queue.joined = false;
+    // A joined queue's audio spans the end of the timeline; when it starts
+    // within the block it is placed there, and settled.
+    const std::size_t start =
+        queue.joined ? timeline - std::min(timeline, queue.samples.size()) : 0;
+    if (start < amount) {
+      add(queue, start);
+      queue.joined = false;
+    }
   }
   for (Queue& queue : closing_) {
-    add(queue, false);
+    add(queue, 0);
   }
   closing_.remove_if([](const Queue& queue) { return queue.samples.empty(); });
   std::vector<std::int16_t> mix(amount);

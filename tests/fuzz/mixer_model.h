@@ -2,9 +2,11 @@
 // converted audio in a queue that keeps the newest ring size less one frame
 // on an overrun (the ring growing first for a block longer than a second),
 // and a mix that sums the same amount of every queue with audio and clamps
-// once. The amount is the least that an open queue mixed before holds; a
-// queue new since the last mix ends where the block ends, a closing one
-// starts where it starts.
+// once. The timeline runs as far as the least that a settled open queue
+// with audio holds (the first queue, or one mixed before), or without one
+// as far as the most that another queue holds; a block is that much, at
+// most a second. A joined queue's audio ends where the timeline ends, and a
+// closing one's starts where the block starts.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +51,7 @@ class MixerModel {
     std::unique_ptr<std::uint8_t[]> scratch;
     std::deque<std::int16_t> samples;
     std::uint64_t ringSize = 0;
-    // Made since the last mix.
+    // Not yet placed on the timeline by a mix; never true of the first.
     bool joined = true;
   };
   void MakeRoomFor(Queue& queue, std::uint32_t frames) const;
@@ -60,6 +62,7 @@ class MixerModel {
   WAVEFORMATEX mixFormat_;
   std::map<std::uint32_t, Queue> open_;
   std::list<Queue> closing_;
+  bool timelineStarted_ = false;
 };
 
 }  // namespace zel5::fuzz

@@ -68,4 +68,15 @@ void SetBlock(FakeHostStream& stream, const Signal& signal) {
   stream.SetBlock(signal.left, signal.right);
 }
 
+std::vector<std::int16_t> Take(StreamMixer& mixer) {
+  std::uint32_t bytes = 12345;
+  const std::int16_t* block = mixer.Mix(bytes);
+  if (block == nullptr) {
+    EXPECT_EQ(bytes, 0u);
+    return {};
+  }
+  EXPECT_GT(bytes, 0u);
+  return {block, block + bytes / 2};
+}
+
 }  // namespace zel5::test

@@ -1,9 +1,11 @@
-// Signals, formats and the reference conversion the mixer tests compare with.
+// Signals, formats and the reference conversion the mixer tests compare with,
+// and the mixer's blocks as they read them.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "mixer/stream_mixer.h"
 #include "support/fake_host_stream.h"
 #include "support/pcm_format.h"
 #include "zel5/wave_format.h"
@@ -32,5 +34,9 @@ std::vector<std::int16_t> Converted(const WAVEFORMATEX& input, const WAVEFORMATE
 
 // Hands the signal to the stream as its current block.
 void SetBlock(FakeHostStream& stream, const Signal& signal);
+
+// The next mixed block as samples; empty when Mix gives no block, which must
+// then come with a count of 0.
+std::vector<std::int16_t> Take(StreamMixer& mixer);
 
 }  // namespace zel5::test

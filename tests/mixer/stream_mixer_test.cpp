@@ -21,19 +21,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-// The next mixed block as samples; empty when Mix gives no block, which must
-// then come with a count of 0.
-std::vector<std::int16_t> Take(StreamMixer& mixer) {
-  std::uint32_t bytes = 12345;
-  const std::int16_t* block = mixer.Mix(bytes);
-  if (block == nullptr) {
-    EXPECT_EQ(bytes, 0u);
-    return {};
-  }
-  EXPECT_GT(bytes, 0u);
-  return {block, block + bytes / 2};
-}
-
 // Everything the mixer gives until it has no more.
 std::vector<std::int16_t> TakeAll(StreamMixer& mixer) {
   std::vector<std::int16_t> all;
@@ -71,6 +58,11 @@ std::vector<std::int16_t> Summed(const std::vector<std::int16_t>& a,
     sum[i] = static_cast<std::int16_t>(a[i] + b[i]);
   }
   return sum;
+}
+
+std::vector<std::int16_t> Joined(std::vector<std::int16_t> a, const std::vector<std::int16_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
 std::vector<std::uint32_t> Fields(const WAVEFORMATEX& f) {
@@ -173,18 +165,25 @@ TEST_F(TwoStreams, AStreamWithoutAudioIsSilentAndKeepsItsPlace) {
   EXPECT_THAT(Take(mixer_), ElementsAreArray(quietConverted_));
 }
 
-TEST_F(TwoStreams, TheSmallestUnreadAmountIsMixedAndTheRestKept) {
+// The mixer's first ring starts the timeline, whether or not a mix came
+// before a second ring: the second came later, so its audio ends where the
+// first's does, and the first ring's amount is mixed.
+TEST_F(TwoStreams, TheFirstRingSetsTheAmountAndASecondEndsWhereTheBlockEnds) {
   Feed(mixer_, first_, loud_);    // 8000 bytes
   Feed(mixer_, second_, quiet_);  // 3000 bytes
+  EXPECT_THAT(Take(mixer_),
+              ElementsAreArray(Joined(Part(loudConverted_, 0, 2500),
+                                      Summed(Part(loudConverted_, 2500, 1500), quietConverted_))));
+  EXPECT_THAT(Take(mixer_), IsEmpty());
+}
+
+TEST_F(TwoStreams, ASecondRingHoldingMoreThanTheFirstKeepsTheRest) {
+  Feed(mixer_, first_, quiet_);  // 3000 bytes
+  Feed(mixer_, second_, loud_);  // 8000 bytes
   EXPECT_THAT(Take(mixer_),
               ElementsAreArray(Summed(Part(loudConverted_, 0, 1500), quietConverted_)));
   EXPECT_THAT(Take(mixer_), ElementsAreArray(Part(loudConverted_, 1500, 2500)));
   EXPECT_THAT(Take(mixer_), IsEmpty());
-}
-
-std::vector<std::int16_t> Joined(std::vector<std::int16_t> a, const std::vector<std::int16_t>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 // A stream that joins after a mix came late in the interval: it must not
@@ -220,8 +219,9 @@ TEST_F(TwoStreams, AClosedStreamsLastAudioStartsTheBlockAndSetsNoAmount) {
 }
 
 TEST_F(TwoStreams, AClosedStreamIsStillMixedUntilItsRingIsEmpty) {
-  Feed(mixer_, first_, loud_);
+  // The second stream's ring comes first and sets the amount.
   Feed(mixer_, second_, quiet_);
+  Feed(mixer_, first_, loud_);
   mixer_.RemoveStream(first_);
   EXPECT_EQ(mixer_.StreamCount(), 1u);
   EXPECT_EQ(mixer_.RingCount(), 2u);
