@@ -79,7 +79,10 @@ const std::vector<StreamPlan>& Plans() {
       {6, 32000, 1, 16, 900, {{0, 60}}},
       {7, 8000, 2, 16, 1225, {{2.52, 57.48}}},
       {8, 16000, 2, 16, 1500, {{30.2, 40.6}}},
-      // Each of these costs several times an exact rate's conversion, so
+      // None of these is open at the stop: in the first take, whose level
+      // stream runs no block ahead, a count rounded up would put its extra
+      // frame after the level stream's last (docs/soak.md, "Why these
+      // rates"). Each costs several times an exact rate's conversion, so
       // each is open for a few seconds a minute, where it meets something:
       // joining with the take in the minutes that start one;
       {9, 44100, 2, 16, 1775, {{0, 4.52}}},
