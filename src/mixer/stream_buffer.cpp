@@ -73,6 +73,7 @@ void StreamBuffer::Append(const std::uint8_t* bytes, std::uint32_t count) {
   if (count == 0 || ringSize_ == 0) {
     return;
   }
+  framesReceived_ += count / mixFrameSize_;
   const bool overrun = std::uint64_t{Available()} + count >= ringSize_;
   // Under a mix rate so far below the stream's that no rate correction
   // follows the factors (a 4 MHz stream into a 10 Hz mix), the coarsest
@@ -89,6 +90,7 @@ void StreamBuffer::Append(const std::uint8_t* bytes, std::uint32_t count) {
   // An overrun keeps the newest ring size less one mix frame: the read
   // position stays on a frame boundary, so left stays left.
   if (overrun) {
+    ++overruns_;
     readPosition_ =
         static_cast<std::uint32_t>((std::uint64_t{writePosition_} + mixFrameSize_) % ringSize_);
   }

@@ -37,6 +37,12 @@ class StreamBuffer final {
   // Bytes of one frame of the stream's own format.
   std::uint32_t InputFrameSize() const { return inputFrameSize_; }
 
+  // Mix frames the conversions have appended since the ring was made, the
+  // dropped ones included, and how many appends dropped the oldest audio to
+  // make room: what the stream gave the mix, and whether any of it was lost.
+  std::uint64_t FramesReceived() const { return framesReceived_; }
+  std::uint64_t Overruns() const { return overruns_; }
+
  private:
   void Append(const std::uint8_t* bytes, std::uint32_t count);
   // Grows the ring, keeping its audio, so that a block of this many frames
@@ -54,6 +60,8 @@ class StreamBuffer final {
   std::uint32_t inputByteLimit_ = 0;
   std::uint32_t scratchSize_ = 0;
   std::unique_ptr<std::uint8_t[]> scratch_;
+  std::uint64_t framesReceived_ = 0;
+  std::uint64_t overruns_ = 0;
 };
 
 }  // namespace zel5

@@ -26,6 +26,16 @@ std::uint32_t StreamMixer::RingCount() const {
   return static_cast<std::uint32_t>(streams_.size() + closing_.size());
 }
 
+std::uint64_t StreamMixer::FramesReceived() const {
+  platform::ScopedLock hold(lock_);
+  return framesReceived_;
+}
+
+std::uint64_t StreamMixer::Overruns() const {
+  platform::ScopedLock hold(lock_);
+  return overruns_;
+}
+
 std::uint32_t StreamMixer::AddStreamData(HostStream& stream) {
   platform::ScopedLock hold(lock_);
   const StreamKey key{stream.GetStreamId(), stream.GetSampleRate(), stream.GetChannels(),
@@ -51,7 +61,14 @@ std::uint32_t StreamMixer::AddStreamData(HostStream& stream) {
     }
     timelineStarted_ = true;
   }
-  found->second->Write(stream);
+  // Only a write adds to a ring's figures, so the totals take what this one
+  // added and stay whole when the ring is freed.
+  StreamBuffer& ring = *found->second;
+  const std::uint64_t received = ring.FramesReceived();
+  const std::uint64_t overruns = ring.Overruns();
+  ring.Write(stream);
+  framesReceived_ += ring.FramesReceived() - received;
+  overruns_ += ring.Overruns() - overruns;
   // Under the same hold as the write, so the host's thread takes the lock
   // once per buffer.
   return TimelineAmount();

@@ -43,6 +43,12 @@ class StreamMixer final {
   // Rings that Mix still reads: open streams' and removed streams' with
   // unread audio.
   std::uint32_t RingCount() const;
+  // Of every ring this mixer has made, open or since closed and freed: the
+  // mix frames their conversions gave them, and how many times one dropped
+  // its oldest audio because it was full. A mix that keeps up never
+  // overruns.
+  std::uint64_t FramesReceived() const;
+  std::uint64_t Overruns() const;
   // Converts the stream's current block into its ring, made on its first
   // data, and gives what the next Mix would then take before its limit of a
   // second, in bytes of the mix format, or 0 when no ring has audio. The
@@ -79,6 +85,8 @@ class StreamMixer final {
   const std::uint32_t mixBufferSize_;
   std::unique_ptr<std::int16_t[]> mixBuffer_;
   std::unique_ptr<std::int32_t[]> sums_;
+  std::uint64_t framesReceived_ = 0;
+  std::uint64_t overruns_ = 0;
 };
 
 }  // namespace zel5

@@ -1,8 +1,9 @@
 // A long recording through the plug-in in one process, on the test clock:
-// eight streams of mixed formats join and leave, the recording pauses,
+// twelve streams of mixed formats join and leave, the recording pauses,
 // resumes, stops and starts again, and all along every take holds exactly
-// the level stream's audio of the time it ran, the heap holds what it held
-// after the first minutes, and a buffer call does the same work.
+// the level stream's audio of the time it ran, every stream gives the mix
+// its fed audio's length at the mix rate, no ring overruns, the heap holds
+// what it held after the first minutes, and a buffer call does the same work.
 //
 // ZEL5_SOAK_MINUTES sets how many simulated minutes run (3 unless set, the
 // form ctest runs); scripts/soak runs an hour. Each minute prints a line of
@@ -25,6 +26,7 @@
 
 #include "control/recorder_fixture.h"
 #include "iir/aligned_block.h"
+#include "mixer/stream_mixer.h"
 #include "support/heap_probe.h"
 
 namespace zel5::test {
@@ -62,9 +64,11 @@ struct StreamPlan {
 // The level stream is first in every step and open all the time, so it is
 // the one that links up and fixes the mix format, 48000 Hz stereo, and its
 // constant level runs under everything the encoder receives. A stream that
-// leaves is closed after the last buffer of the step before. Every rate goes
-// into 48000 Hz by an exact factor, so every stream gives the mix exactly
-// what its blocks last and a take's length is known to the frame.
+// leaves is closed after the last buffer of the step before. Streams 2 to 8
+// go into 48000 Hz by an exact factor; 9 to 12 are at rates the factor
+// search only approaches, which the rate correction brings to exactly
+// 48000 Hz. Either way a stream's ring receives its fed frames x 48000 /
+// rate, to within the one frame a rate change may round up.
 const std::vector<StreamPlan>& Plans() {
   static const std::vector<StreamPlan> plans = {
       {1, 48000, 2, 16, 0, {{0, 60}}},
@@ -75,17 +79,34 @@ const std::vector<StreamPlan>& Plans() {
       {6, 32000, 1, 16, 900, {{0, 60}}},
       {7, 8000, 2, 16, 1225, {{2.52, 57.48}}},
       {8, 16000, 2, 16, 1500, {{30.2, 40.6}}},
+      // None of these is open at the stop: in the first take, whose level
+      // stream runs no block ahead, a count rounded up would put its extra
+      // frame after the level stream's last (docs/soak.md, "Why these
+      // rates"). Each costs several times an exact rate's conversion, so
+      // each is open for a few seconds a minute, where it meets something:
+      // joining with the take in the minutes that start one;
+      {9, 44100, 2, 16, 1775, {{0, 4.52}}},
+      // open at a pause, closed during it with audio still unmixed, and back
+      // with the same id before the resume;
+      {10, 22050, 1, 16, 2050, {{13.48, 15.6}, {16.36, 18.04}}},
+      // open across the short pause;
+      {11, 11025, 2, 16, 2325, {{41.32, 46.44}}},
+      // closed just before the stop.
+      {12, 44100, 1, 8, 2600, {{53.8, 58.6}}},
   };
   return plans;
 }
 
 // The mix format that the level stream fixes: 48000 Hz, 16-bit stereo.
-constexpr std::uint64_t kMixFramesPerStep = 48000 * kStepMs / 1000;
+constexpr std::uint64_t kMixRate = 48000;
+constexpr std::uint64_t kMixFramesPerStep = kMixRate * kStepMs / 1000;
 constexpr std::uint64_t kMixFrameBytes = 4;
 
 constexpr double kLeftLevel = 0.5;
 constexpr double kRightLevel = -0.25;
-constexpr double kToneAmplitude = 0.02;
+// All the tones together stay well inside the level, so a frame without the
+// level stream stands out.
+constexpr double kToneAmplitude = 0.0125;
 
 // Pause and resume, seconds into every minute; the stop, in the minutes that
 // end a take.
@@ -169,6 +190,13 @@ void Print(int minute, const MinuteFigures& f) {
       static_cast<long long>(f.checkpointHeap.liveBytes), f.checkpointRings);
 }
 
+// One ring's worth of a stream: from its first block fed in a take to its
+// close or the take's end.
+struct Share {
+  std::uint64_t fedFrames = 0;  // at the stream's own rate
+  std::uint64_t received = 0;   // mix frames its ring received
+};
+
 class Soak : public RecorderFixture {
  protected:
   void SetUp() override {
@@ -225,6 +253,13 @@ class Soak : public RecorderFixture {
     return HeapProbe::Figures().allocations - before;
   }
 
+  // What a stream's ring received against its fed frames at the mix rate;
+  // clears the share for the stream's next ring.
+  void CheckShare(const StreamPlan& plan, Share& share);
+  // The take's mixer, once the take has stopped: no ring overran, and every
+  // frame a ring received reached the encoder. With the shares this makes
+  // each stream's part of the take its fed length at the mix rate.
+  void CheckRings(StreamMixer& mixer);
   // The take's file against the level stream's blocks fed while it ran: its
   // length exactly, and the level in every frame.
   void CheckTake(std::uint64_t levelBlocks, std::uint32_t counterB);
@@ -234,7 +269,43 @@ class Soak : public RecorderFixture {
   std::vector<std::optional<FakeHostStream>> streams_;
   int take_ = 1;
   std::vector<char> chunk_ = std::vector<char>(1 << 20);
+  // Of the take being checked: its shares, the farthest one from its fed
+  // length, and its rings' overruns; and the overruns of the whole run.
+  int shares_ = 0;
+  std::int64_t farthestShare_ = 0;
+  std::uint64_t takeOverruns_ = 0;
+  std::uint64_t overruns_ = 0;
 };
+
+void Soak::CheckShare(const StreamPlan& plan, Share& share) {
+  if (share.fedFrames == 0 && share.received == 0) {
+    return;
+  }
+  // Every block is a whole 40 ms, so its length at the mix rate is whole.
+  const std::uint64_t expected = share.fedFrames * kMixRate / plan.rate;
+  const std::int64_t off =
+      static_cast<std::int64_t>(share.received) - static_cast<std::int64_t>(expected);
+  EXPECT_LE(std::abs(off), 1) << TakeName() << ", stream " << plan.id << " (" << plan.rate
+                              << " Hz, " << plan.channels << " channels): " << share.received
+                              << " mix frames received for " << share.fedFrames << " frames fed, "
+                              << expected << " at the mix rate";
+  ++shares_;
+  if (std::abs(off) > std::abs(farthestShare_)) {
+    farthestShare_ = off;
+  }
+  share = Share{};
+}
+
+void Soak::CheckRings(StreamMixer& mixer) {
+  takeOverruns_ = mixer.Overruns();
+  overruns_ += takeOverruns_;
+  EXPECT_EQ(takeOverruns_, 0u) << TakeName() << ": rings dropped audio";
+  // The link has dropped this mixer, so mixing here takes nothing from the
+  // recording: it only shows whether a ring still held audio.
+  std::uint32_t left = 0;
+  mixer.Mix(left);
+  EXPECT_EQ(left, 0u) << TakeName() << ": bytes the stop left in the rings";
+}
 
 void Soak::CheckTake(std::uint64_t levelBlocks, std::uint32_t counterB) {
   const std::filesystem::path file = output_ / (TakeName() + ".tst");
@@ -243,11 +314,12 @@ void Soak::CheckTake(std::uint64_t levelBlocks, std::uint32_t counterB) {
   EXPECT_EQ(size, expected) << TakeName() << ": " << levelBlocks << " blocks of the level stream";
   EXPECT_EQ(counterB, static_cast<std::uint32_t>(size)) << TakeName();
 
-  // Every frame: the level stream's level, give or take what the seven tones
-  // (and their filters' overshoot) can add.
+  // Every frame: the level stream's level, give or take what the other
+  // streams' tones (and their filters' overshoot) can add.
   const int left = static_cast<int>(kLeftLevel * 32767);
   const int right = static_cast<int>(kRightLevel * 32767);
-  const int spread = static_cast<int>(7 * kToneAmplitude * 32767 * 1.3) + 8;
+  const double tones = static_cast<double>(Plans().size() - 1);
+  const int spread = static_cast<int>(tones * kToneAmplitude * 32767 * 1.3) + 8;
   std::ifstream in(file, std::ios::binary);
   std::uint64_t frame = 0, strays = 0;
   // Where the runs of frames off the level begin, and how long they are.
@@ -281,9 +353,14 @@ void Soak::CheckTake(std::uint64_t levelBlocks, std::uint32_t counterB) {
   }
   EXPECT_EQ(strays, 0u) << TakeName() << ": " << runsSeen
                         << " runs of frames off the level (first frame+count):" << runs.str();
-  std::printf("take %s: %llu frames, %llu expected\n", TakeName().c_str(),
-              static_cast<unsigned long long>(frame),
-              static_cast<unsigned long long>(expected / kMixFrameBytes));
+  std::printf(
+      "take %s: %llu frames, %llu expected; %d stream shares, the farthest %+lld frames from "
+      "its fed length; %llu overruns\n",
+      TakeName().c_str(), static_cast<unsigned long long>(frame),
+      static_cast<unsigned long long>(expected / kMixFrameBytes), shares_,
+      static_cast<long long>(farthestShare_), static_cast<unsigned long long>(takeOverruns_));
+  shares_ = 0;
+  farthestShare_ = 0;
   in.close();
   std::filesystem::remove(file);
 }
@@ -303,6 +380,11 @@ TEST_F(Soak, StreamsComeAndGoTakesStopAndStartAndNothingGrows) {
   std::uint64_t levelBlocks = 0;
   // Streams whose ring this take has made: their next calls only feed it.
   std::vector<bool> ringMade(plans.size(), false);
+  std::vector<Share> shares(plans.size());
+  // The take's mixer, from the call that made it until the take is checked.
+  // Only a buffer call of a stream feeds its ring, so what the mixer received
+  // during a call is that stream's.
+  std::shared_ptr<StreamMixer> mixer;
   bool stopping = false;
   bool stopped = false;
   for (int step = 0; step < minutes * kStepsPerMinute; ++step) {
@@ -331,6 +413,7 @@ TEST_F(Soak, StreamsComeAndGoTakesStopAndStartAndNothingGrows) {
 
     for (std::size_t s = 0; s < plans.size(); ++s) {
       if (streams_[s] && !PresentAt(plans[s], inMinute)) {
+        CheckShare(plans[s], shares[s]);
         HeapProbe::Counting counting;
         module_->OnStreamClosed(*streams_[s]);
         streams_[s].reset();
@@ -353,13 +436,19 @@ TEST_F(Soak, StreamsComeAndGoTakesStopAndStartAndNothingGrows) {
         streams_[s]->SetBlock(blocks_[s].first, blocks_[s].second);
       }
       const ControlBlock before = block().Snapshot();
+      const std::uint64_t receivedBefore = mixer ? mixer->FramesReceived() : 0;
       const std::uint64_t allocated = Call(*streams_[s], now);
       const ControlBlock after = block().Snapshot();
+      if (!mixer) {
+        mixer = link_->Mixer();
+      }
+      shares[s].received += mixer ? mixer->FramesReceived() - receivedBefore : 0;
       // Fed when the call began in Recording, or when its own connect started
       // the take before the feed; a resume comes in the pump, after it.
       const bool fed = before.state == ZEL5_STATE_RECORDING ||
                        (before.state != ZEL5_STATE_PAUSED && after.state == ZEL5_STATE_RECORDING);
       levelBlocks += s == 0 && fed ? 1 : 0;
+      shares[s].fedFrames += fed ? blocks_[s].first.size() : 0;
       if (before.state == ZEL5_STATE_RECORDING && after.state == ZEL5_STATE_RECORDING) {
         if (after.counterB != before.counterB) {
           now.writing.Add(allocated);
@@ -371,6 +460,12 @@ TEST_F(Soak, StreamsComeAndGoTakesStopAndStartAndNothingGrows) {
       ringMade[s] = ringMade[s] || fed;
       if (stopping && after.state == ZEL5_STATE_STOPPED) {
         controller_->SetRefusing(true);
+        for (std::size_t t = 0; t < plans.size(); ++t) {
+          CheckShare(plans[t], shares[t]);
+        }
+        ASSERT_NE(mixer, nullptr);
+        CheckRings(*mixer);
+        mixer.reset();
         CheckTake(levelBlocks, after.counterB);
         betweenTakes.push_back(HeapProbe::Figures());
         levelBlocks = 0;
@@ -384,6 +479,7 @@ TEST_F(Soak, StreamsComeAndGoTakesStopAndStartAndNothingGrows) {
   for (int m = 0; m < minutes; ++m) {
     Print(m + 1, figures[static_cast<std::size_t>(m)]);
   }
+  std::printf("ring overruns in the whole run: %llu\n", static_cast<unsigned long long>(overruns_));
   std::fflush(stdout);
 
   // After the first minute, every minute looks like the second.

@@ -162,6 +162,8 @@ TEST_P(Content, EqualsTheConverterRunOnTheSameBlocks) {
       Converted(InputFormat(formats.stream), formats.mix, blocks);
   ASSERT_GT(expected.size(), 1000u);
   EXPECT_EQ(ring->Available(), expected.size() * 2);
+  EXPECT_EQ(ring->FramesReceived(), expected.size() / formats.mix.nChannels);
+  EXPECT_EQ(ring->Overruns(), 0u);
   EXPECT_THAT(ring.Drain(1001), ElementsAreArray(Widened(expected)));
 }
 
@@ -263,11 +265,14 @@ struct OverrunCase {
   WAVEFORMATEX mix;
   std::vector<std::uint32_t> blocks;
   std::uint32_t available;
+  std::uint64_t overruns;  // blocks that dropped audio
 };
 
 class Overruns : public ::testing::TestWithParam<OverrunCase> {};
 
-TEST_P(Overruns, KeepTheNewestWholeFramesOfOneFrameLessThanTheRing) {
+// Every converted frame counts as received, the dropped ones too, and every
+// block that dropped audio counts once.
+TEST_P(Overruns, KeepTheNewestWholeFramesOfOneFrameLessThanTheRingAndAreCounted) {
   const OverrunCase& c = GetParam();
   std::uint32_t frames = 0;
   for (const std::uint32_t block : c.blocks) {
@@ -280,29 +285,36 @@ TEST_P(Overruns, KeepTheNewestWholeFramesOfOneFrameLessThanTheRing) {
   for (const Signal& block : blocks) {
     ring.Write(block);
   }
+  const std::vector<std::int16_t> converted = Converted(InputFormat(c.stream), c.mix, blocks);
   EXPECT_EQ(ring->Available(), c.available);
-  EXPECT_THAT(ring.Drain(), ElementsAreArray(Tail(Converted(InputFormat(c.stream), c.mix, blocks),
-                                                  c.available / 2)));
+  EXPECT_EQ(ring->FramesReceived(), converted.size() / c.mix.nChannels);
+  EXPECT_EQ(ring->Overruns(), c.overruns);
+  EXPECT_THAT(ring.Drain(), ElementsAreArray(Tail(converted, c.available / 2)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, Overruns,
     ::testing::Values(
         // 352800 - 4 bytes fit without an overrun.
-        OverrunCase{"OneFrameShortOfFull", {44100, 2, 16}, kStereo44100, {44100, 44099}, 352796},
+        OverrunCase{"OneFrameShortOfFull", {44100, 2, 16}, kStereo44100, {44100, 44099}, 352796, 0},
         // Exactly the ring size counts as an overrun and drops the oldest frame.
-        OverrunCase{"ExactlyFull", {44100, 2, 16}, kStereo44100, {44100, 44100}, 352796},
-        OverrunCase{"PastFull", {44100, 2, 16}, kStereo44100, {44100, 44100, 1001}, 352796},
-        OverrunCase{"MonoMix", {8000, 1, 16}, Pcm(8000, 1), {8000, 8000}, 31998},
+        OverrunCase{"ExactlyFull", {44100, 2, 16}, kStereo44100, {44100, 44100}, 352796, 1},
+        OverrunCase{"PastFull", {44100, 2, 16}, kStereo44100, {44100, 44100, 1001}, 352796, 2},
+        OverrunCase{"MonoMix", {8000, 1, 16}, Pcm(8000, 1), {8000, 8000}, 31998, 1},
         // Two seconds of an 8-bit mono stream fill the stereo ring exactly,
         // two and a half overrun it.
-        OverrunCase{
-            "Mono8Bit11025UnderStereo44100", {11025, 1, 8}, kStereo44100, {11025, 11025}, 352796},
+        OverrunCase{"Mono8Bit11025UnderStereo44100",
+                    {11025, 1, 8},
+                    kStereo44100,
+                    {11025, 11025},
+                    352796,
+                    1},
         OverrunCase{"Mono8Bit11025UnderStereo44100Past",
                     {11025, 1, 8},
                     kStereo44100,
                     {11025, 11025, 5000},
-                    352796}),
+                    352796,
+                    2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OneConversionOverrun, KeepsTheNewestFramesOfAConversionLongerThanTheRing) {
@@ -317,6 +329,8 @@ TEST(OneConversionOverrun, KeepsTheNewestFramesOfAConversionLongerThanTheRing) {
   const std::vector<std::int16_t> converted = Converted(Pcm(4000000, 1), Pcm(10, 1), {mono});
   ASSERT_GT(converted.size(), 20u);
   EXPECT_EQ(ring->Available(), 38u);
+  EXPECT_EQ(ring->FramesReceived(), converted.size());
+  EXPECT_EQ(ring->Overruns(), 1u);
   EXPECT_THAT(ring.Drain(), ElementsAreArray(Tail(converted, 19)));
 }
 

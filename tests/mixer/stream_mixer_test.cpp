@@ -289,6 +289,27 @@ TEST_F(TwoStreams, RemovingAnUnknownIdChangesNothing) {
   EXPECT_THAT(Take(mixer_), ElementsAreArray(loudConverted_));
 }
 
+// What a recording's mixer reports: every frame its rings received and
+// every overrun, also of a ring whose stream has closed and whose audio has
+// all been mixed, so that the ring is freed.
+TEST_F(TwoStreams, CountWhatEveryRingReceivedAndEveryOverrunAlsoOfFreedRings) {
+  // 46 blocks of 2000 frames into a ring that keeps 88199: the 45th reaches
+  // its size and the 46th passes it again.
+  for (int i = 0; i < 46; ++i) {
+    Feed(mixer_, second_, loud_);
+  }
+  Feed(mixer_, first_, quiet_);
+  EXPECT_EQ(mixer_.FramesReceived(), 46u * 2000 + 750);
+  EXPECT_EQ(mixer_.Overruns(), 2u);
+  mixer_.RemoveStream(second_);
+  mixer_.RemoveStream(first_);
+  TakeAll(mixer_);
+  ASSERT_EQ(mixer_.RingCount(), 0u);
+  Feed(mixer_, first_, quiet_);
+  EXPECT_EQ(mixer_.FramesReceived(), 46u * 2000 + 2 * 750);
+  EXPECT_EQ(mixer_.Overruns(), 2u);
+}
+
 struct SumCase {
   const char* name;
   std::vector<std::int16_t> levels;  // one stream each
