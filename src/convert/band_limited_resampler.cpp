@@ -199,7 +199,7 @@ void BandLimitedResampler::OutputsAt(std::uint64_t at, double* left, double* rig
 }
 
 std::uint32_t BandLimitedResampler::Process(SampleBlock block, double* outputLeft,
-                                            double* outputRight) {
+                                            double* outputRight, std::uint64_t room) {
   const std::uint32_t frames = block.count;
   if (frames == 0) {
     return 0;
@@ -213,7 +213,7 @@ std::uint32_t BandLimitedResampler::Process(SampleBlock block, double* outputLef
     std::fill(history + kept + frames, history + history_[c].size(), 0.0);
   }
   std::uint32_t count = 0;
-  while (index_ < frames) {
+  while (index_ < frames && count < room) {
     OutputsAt(index_, outputLeft + count, channels_ == 2 ? outputRight + count : nullptr);
     ++count;
     index_ += wholeStep_;
@@ -222,6 +222,13 @@ std::uint32_t BandLimitedResampler::Process(SampleBlock block, double* outputLef
       fraction_ -= up_;
       ++index_;
     }
+  }
+  // Past the outputs left without room, in one step.
+  const std::uint64_t skipped = OutputCount(frames);
+  if (skipped != 0) {
+    const std::uint64_t position = index_ * up_ + fraction_ + skipped * down_;
+    index_ = position / up_;
+    fraction_ = position % up_;
   }
   index_ -= frames;
   for (std::uint32_t c = 0; c < channels_; ++c) {

@@ -57,10 +57,13 @@ class BandLimitedResampler {
   // The output frames of the next block of this many input frames.
   std::uint64_t OutputCount(std::uint32_t frames) const;
   // Takes every frame of the block (its right array only on two channels)
-  // and writes OutputCount(block.count) frames to outputLeft, and to
-  // outputRight on two channels; neither may overlap the block. Returns
-  // that count.
-  std::uint32_t Process(SampleBlock block, double* outputLeft, double* outputRight);
+  // and writes its OutputCount(block.count) frames to outputLeft, and to
+  // outputRight on two channels; neither may overlap the block. Only the
+  // first `room` of them are made and written: the phase moves past the
+  // rest as if they had been made and dropped, so a caller short of room
+  // costs no time and stays in step. Returns the frames written.
+  std::uint32_t Process(SampleBlock block, double* outputLeft, double* outputRight,
+                        std::uint64_t room = UINT64_MAX);
   // Makes room for blocks of up to this many frames, so that none of them
   // allocates. Throws std::bad_alloc.
   void Reserve(std::uint32_t frames);

@@ -218,10 +218,14 @@ void FormatConverterImpl::Finish(SampleBlock block, std::uint8_t* output, std::u
   double* right = block.right != nullptr ? ScratchOf(keptRight_, kept) : nullptr;
   std::uint32_t count = resampler_.ResampleInto(block, left, right);
   if (correction_) {
-    const std::uint64_t corrected = correction_->OutputCount(count);
+    // Frames past the output buffer would be dropped: they are not made,
+    // nor held, however far a block's rate goes up.
+    const std::uint64_t room = output != nullptr ? outputSize / BytesPerFrame(output_) : 0;
+    const std::uint64_t corrected = std::min(correction_->OutputCount(count), room);
     double* correctedLeft = ScratchOf(correctedLeft_, corrected);
     double* correctedRight = right != nullptr ? ScratchOf(correctedRight_, corrected) : nullptr;
-    count = correction_->Process(SampleBlock{count, left, right}, correctedLeft, correctedRight);
+    count =
+        correction_->Process(SampleBlock{count, left, right}, correctedLeft, correctedRight, room);
     left = correctedLeft;
     right = correctedRight;
   }

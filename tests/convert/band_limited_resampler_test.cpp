@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
@@ -122,6 +123,31 @@ TEST_P(ExactPhase, DoesNotDriftOverManyShortBlocks) {
     frames += n;
   }
   EXPECT_EQ(total, CeilOfRatio(frames, ratio));
+}
+
+// A caller short of room gets the first frames a block gives, and the next
+// block comes out as if it had taken them all.
+TEST_P(ExactPhase, ACallerShortOfRoomStaysInStep) {
+  const Ratio ratio = GetParam();
+  const std::vector<double> x = Signal(6000);
+  const StereoRun whole = Resample(ratio, x, x, {3000});
+  BandLimitedResampler resampler;
+  ASSERT_TRUE(resampler.Prepare(ratio.up, ratio.down, 1));
+  std::vector<double> out(whole.left.size());
+  for (const std::uint64_t room : {std::uint64_t{7}, std::uint64_t{0}}) {
+    std::vector<double> in(x.begin(), x.begin() + 3000);
+    resampler.Reset();
+    const std::uint64_t first = resampler.OutputCount(3000);
+    ASSERT_EQ(resampler.Process({3000, in.data(), nullptr}, out.data(), nullptr, room),
+              std::min(room, first));
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(room),
+                           whole.left.begin()));
+    in.assign(x.begin() + 3000, x.end());
+    const std::uint32_t second = resampler.Process({3000, in.data(), nullptr}, out.data(), nullptr);
+    ASSERT_EQ(first + second, whole.left.size());
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + second,
+                           whole.left.begin() + static_cast<std::ptrdiff_t>(first)));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, ExactPhase, ::testing::ValuesIn(kRatios), RatioName);

@@ -17,8 +17,11 @@ namespace zel5::fuzz {
 namespace {
 
 // The resampler's factors are at most 49, so a block of n frames gives at
-// most 49 n + 1 frames.
-constexpr std::uint32_t kLargestFactor = 49;
+// most 49 n + 1 frames; the rate correction then brings that to the output
+// rate, at most n x output / input + 2. A roomy buffer holds 49 n + 1
+// frames: a block that gives more is cut alike by both converters, and
+// neither makes the frames it drops.
+constexpr std::uint64_t kLargestFactor = 49;
 constexpr std::uint32_t kLargestBlock = 4096;
 constexpr std::uint8_t kUntouched = 0xA5;
 
@@ -148,7 +151,7 @@ class Harness {
     const auto shortSize = data_.ConsumeIntegralInRange<std::uint32_t>(0, 1 << 16);
     std::vector<std::uint8_t> shortOutput(shortSize, kUntouched);
     const std::uint32_t frameBytes = ready_ ? FrameBytes(output_) : 1;
-    const std::uint32_t roomySize = (frames * kLargestFactor + 1) * frameBytes;
+    const auto roomySize = static_cast<std::uint32_t>((frames * kLargestFactor + 1) * frameBytes);
     std::vector<std::uint8_t> roomyOutput(roomySize, kUntouched);
 
     std::uint32_t shortWritten = 0xDEADBEEF;
