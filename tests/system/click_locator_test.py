@@ -8,10 +8,8 @@ Usage: click_locator_test.py --bin DIR [--runner 'CMD|ARG...' --suffix .exe]
        [unittest names...]
 """
 
-import argparse
 import array
 import sys
-import unittest
 
 import click_locator
 import recording_test
@@ -100,18 +98,7 @@ class ClickLocatorTest(SystemTestCase):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--bin', required=True)
-    parser.add_argument('--runner', default='', help='the emulator command, "|" between arguments')
-    parser.add_argument('--suffix', default='', help="the programs' file name suffix")
-    parser.add_argument('--user-request', help='accepted for the same command line as '
-                        'recording_test.py; unused')
-    parser.add_argument('names', nargs='*')
-    args = parser.parse_args()
-    recording_test.BIN = args.bin
-    recording_test.RUNNER = args.runner.split('|') if args.runner else []
-    recording_test.SUFFIX = args.suffix
-    unittest.main(argv=[sys.argv[0], '-v'] + args.names)
+    recording_test.run_cases()
 
 
 if __name__ == '__main__':

@@ -8,15 +8,12 @@ Usage: fault_test.py --bin DIR --wav-encoder PATH
        [--runner 'CMD|ARG...' --suffix .exe --user-request PATH] [unittest names...]
 """
 
-import argparse
 import os
 import re
 import resource
 import signal
 import subprocess
-import sys
 import time
-import unittest
 
 import recording_test
 from recording_test import FRAME_BYTES, RATE, command, frames, read_wav
@@ -190,19 +187,7 @@ class FaultTest(SystemTestCase):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--bin', required=True)
-    parser.add_argument('--wav-encoder', required=True)
-    parser.add_argument('--runner', default='', help='the emulator command, "|" between arguments')
-    parser.add_argument('--suffix', default='', help="the programs' file name suffix")
-    parser.add_argument('--user-request', help='accepted for the same command line as '
-                        'recording_test.py; unused')
-    parser.add_argument('names', nargs='*')
-    args = parser.parse_args()
-    recording_test.BIN, recording_test.WAV_ENCODER = args.bin, args.wav_encoder
-    recording_test.RUNNER = args.runner.split('|') if args.runner else []
-    recording_test.SUFFIX = args.suffix
-    unittest.main(argv=[sys.argv[0], '-v'] + args.names)
+    recording_test.run_cases('--wav-encoder')
 
 
 if __name__ == '__main__':

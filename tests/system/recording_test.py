@@ -400,22 +400,36 @@ class RecordingTest(SystemTestCase):
             self.assertEqual(f.read(), b'an earlier take')
 
 
-def main():
+def run_cases(*required, configure=None):
+    """The command line of every script that starts the system's programs:
+    --bin, the options named in required (each with a value), the
+    emulator's --runner and --suffix, --user-request, then unittest names.
+    Sets this module's settings of the programs, lets configure take the
+    rest from the parsed arguments, and runs the cases."""
     global BIN, WAV_ENCODER, RUNNER, SUFFIX, USER_REQUEST
     parser = argparse.ArgumentParser()
     parser.add_argument('--bin', required=True)
-    parser.add_argument('--wav-encoder', required=True)
+    for option in required:
+        parser.add_argument(option, required=True)
     parser.add_argument('--runner', default='', help='the emulator command, "|" between arguments')
     parser.add_argument('--suffix', default='', help="the programs' file name suffix")
     parser.add_argument('--user-request', help='the program that makes the user request')
     parser.add_argument('names', nargs='*')
     args = parser.parse_args()
-    if args.runner and not args.user_request:
-        parser.error('--runner needs --user-request')
-    BIN, WAV_ENCODER = args.bin, args.wav_encoder
+    BIN, WAV_ENCODER = args.bin, getattr(args, 'wav_encoder', None)
     RUNNER = args.runner.split('|') if args.runner else []
     SUFFIX, USER_REQUEST = args.suffix, args.user_request
+    if configure is not None:
+        configure(args)
     unittest.main(argv=[sys.argv[0], '-v'] + args.names)
+
+
+def main():
+    def need_user_request(args):
+        if args.runner and not args.user_request:
+            sys.exit('recording_test.py: --runner needs --user-request')
+
+    run_cases('--wav-encoder', configure=need_user_request)
 
 
 if __name__ == '__main__':

@@ -28,10 +28,8 @@ Usage: timing_test.py --bin DIR --wav-encoder PATH --start-controller PATH
        [--runner 'CMD|ARG...' --suffix .exe] [unittest names...]
 """
 
-import argparse
 import math
 import sys
-import unittest
 
 import click_locator
 import recording_test
@@ -229,22 +227,12 @@ class TimingTest(SystemTestCase):
 
 
 def main():
-    global START_CONTROLLER
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--bin', required=True)
-    parser.add_argument('--wav-encoder', required=True)
-    parser.add_argument('--start-controller', required=True)
-    parser.add_argument('--runner', default='', help='the emulator command, "|" between arguments')
-    parser.add_argument('--suffix', default='', help="the programs' file name suffix")
-    parser.add_argument('--user-request', help='accepted for the same command line as '
-                        'recording_test.py; unused')
-    parser.add_argument('names', nargs='*')
-    args = parser.parse_args()
-    recording_test.BIN, recording_test.WAV_ENCODER = args.bin, args.wav_encoder
-    recording_test.RUNNER = args.runner.split('|') if args.runner else []
-    recording_test.SUFFIX = args.suffix
-    START_CONTROLLER = args.start_controller
-    unittest.main(argv=[sys.argv[0], '-v'] + args.names)
+    def take_start_controller(args):
+        global START_CONTROLLER
+        START_CONTROLLER = args.start_controller
+
+    recording_test.run_cases('--wav-encoder', '--start-controller',
+                             configure=take_start_controller)
 
 
 if __name__ == '__main__':
