@@ -16,7 +16,7 @@
 // bits, and so does every block split.
 //
 // Prepared once; then block after block without allocating, once a block
-// as long as the longest has been seen or reserved. One caller at a time, on
+// as long as the longest has been seen. One caller at a time, on
 // any thread.
 #pragma once
 
@@ -64,9 +64,6 @@ class BandLimitedResampler {
   // costs no time and stays in step. Returns the frames written.
   std::uint32_t Process(SampleBlock block, double* outputLeft, double* outputRight,
                         std::uint64_t room = UINT64_MAX);
-  // Makes room for blocks of up to this many frames, so that none of them
-  // allocates. Throws std::bad_alloc.
-  void Reserve(std::uint32_t frames);
   // Back to silence at phase 0; the ratio and coefficients stay.
   void Reset();
 
@@ -77,6 +74,9 @@ class BandLimitedResampler {
   std::uint32_t DelayFrames() const { return halfWidth_; }
 
  private:
+  // Makes room for blocks of up to this many frames, so that none of them
+  // allocates. Throws std::bad_alloc.
+  void Reserve(std::uint32_t frames);
   // The output frame at the current phase, whose newest tap is the
   // history's frame at; right only on two channels.
   void OutputsAt(std::uint64_t at, double* left, double* right) const;

@@ -26,6 +26,7 @@
 #include <string>
 #include <thread>
 
+#include "ctl/status_text.h"
 #include "encoder_settings_fields.h"
 #include "link/controller_endpoint.h"
 #include "support/peer_lines.h"
@@ -51,21 +52,6 @@ int Usage(const char* reason) {
   std::fprintf(stderr, "zel5_start_controller: %s\n", reason);
   std::fputs("usage: zel5_start_controller connect|pump LIBRARY PROVIDER OUTPUT\n", stderr);
   return 2;
-}
-
-const char* StateName(std::int32_t state) {
-  switch (state) {
-    case ZEL5_STATE_RECORDING:
-      return "Recording";
-    case ZEL5_STATE_PAUSED:
-      return "Paused";
-    case ZEL5_STATE_STOPPED:
-      return "Stopped";
-    case ZEL5_STATE_FAILED:
-      return "Failed";
-    default:
-      return "Idle";
-  }
 }
 
 }  // namespace
@@ -123,7 +109,7 @@ int main(int argc, char** argv) {
       }
       if (post.block.state != shown) {
         shown = post.block.state;
-        PrintLine(StateName(shown));
+        PrintLine(zel5::ctl::StateName(shown));
       }
     }
   }
