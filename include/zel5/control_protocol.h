@@ -35,6 +35,24 @@
 
 #define ZEL5_TEXT_FIELD 260
 
+/* The opt-in extension in the control block. A controller opts in by
+ * writing the marker, ZEL5_EXTENSION_MAGIC and a version from 1 up, into
+ * ControlBlock.extension before it answers MSG_ANNOUNCE. Without the marker
+ * the plug-in carries those 520 bytes untouched, as it always has. A plug-in
+ * that predates the extension carries them too, so a pluginVersion of 0 in a
+ * publish tells the controller that nothing was honoured. */
+#define ZEL5_EXTENSION_MAGIC 0x58354C5Au /* the bytes "ZL5X" */
+#define ZEL5_EXTENSION_VERSION 1
+
+/* Bits of ControlExtension.requests, .granted and .refused. */
+#define ZEL5_REQUEST_HIGH_QUALITY 0x1u /* band-limited conversion for every stream */
+#define ZEL5_REQUEST_MIX_FORMAT 0x2u   /* mixRate and mixChannels fix the mix format */
+#define ZEL5_REQUEST_KNOWN (ZEL5_REQUEST_HIGH_QUALITY | ZEL5_REQUEST_MIX_FORMAT)
+
+/* The mix rates a controller may ask for, in Hz. */
+#define ZEL5_MIX_RATE_LOWEST 1000u
+#define ZEL5_MIX_RATE_HIGHEST 768000u
+
 /* The Windows time record, in UTC. Same layout as SYSTEMTIME. */
 typedef struct Zel5SystemTime {
   uint16_t wYear;
@@ -46,6 +64,21 @@ typedef struct Zel5SystemTime {
   uint16_t wSecond;
   uint16_t wMilliseconds;
 } Zel5SystemTime;
+
+/* ControlBlock.extension. The controller writes the first five fields; the
+ * plug-in answers in the next four of every publish. */
+typedef struct ControlExtension {
+  uint32_t magic;          /* ZEL5_EXTENSION_MAGIC */
+  uint32_t version;        /* the extension version the controller was written for, 1 up */
+  uint32_t requests;       /* ZEL5_REQUEST_* */
+  uint32_t mixRate;        /* with ZEL5_REQUEST_MIX_FORMAT: ZEL5_MIX_RATE_LOWEST..HIGHEST */
+  uint32_t mixChannels;    /* with ZEL5_REQUEST_MIX_FORMAT: 1 or 2 */
+  uint32_t pluginVersion;  /* the extension version the plug-in speaks */
+  uint32_t granted;        /* the requests this link honours */
+  uint32_t refused;        /* the requests refused: unknown bits and bad values */
+  WAVEFORMATEX mixFormat;  /* the link's mix format, whatever it follows */
+  uint8_t reserved50[470]; /* leave 0 */
+} ControlExtension;
 
 /* Lives in the controller's process; the plug-in mirrors it. */
 typedef struct ControlBlock {
@@ -60,7 +93,7 @@ typedef struct ControlBlock {
   char encoderName[ZEL5_TEXT_FIELD];
   uint8_t reserved1592[260];
   char libraryPath[ZEL5_TEXT_FIELD];
-  uint8_t reserved2112[520];
+  ControlExtension extension;
   char errorText[ZEL5_TEXT_FIELD];
   Zel5SystemTime startTime;
   Zel5SystemTime stopTime;
@@ -90,6 +123,18 @@ ZEL5_STATIC_ASSERT(offsetof(Zel5SystemTime, wMinute) == 10, "wMinute at 10");
 ZEL5_STATIC_ASSERT(offsetof(Zel5SystemTime, wSecond) == 12, "wSecond at 12");
 ZEL5_STATIC_ASSERT(offsetof(Zel5SystemTime, wMilliseconds) == 14, "wMilliseconds at 14");
 
+ZEL5_STATIC_ASSERT(sizeof(ControlExtension) == 520, "ControlExtension is 520 bytes");
+ZEL5_STATIC_ASSERT(offsetof(ControlExtension, magic) == 0, "magic at 0");
+ZEL5_STATIC_ASSERT(offsetof(ControlExtension, version) == 4, "version at 4");
+ZEL5_STATIC_ASSERT(offsetof(ControlExtension, requests) == 8, "requests at 8");
+ZEL5_STATIC_ASSERT(offsetof(ControlExtension, mixRate) == 12, "mixRate at 12");
+ZEL5_STATIC_ASSERT(offsetof(ControlExtension, mixChannels) == 16, "mixChannels at 16");
+ZEL5_STATIC_ASSERT(offsetof(ControlExtension, pluginVersion) == 20, "pluginVersion at 20");
+ZEL5_STATIC_ASSERT(offsetof(ControlExtension, granted) == 24, "granted at 24");
+ZEL5_STATIC_ASSERT(offsetof(ControlExtension, refused) == 28, "refused at 28");
+ZEL5_STATIC_ASSERT(offsetof(ControlExtension, mixFormat) == 32, "mixFormat at 32");
+ZEL5_STATIC_ASSERT(offsetof(ControlExtension, reserved50) == 50, "reserved at 50");
+
 ZEL5_STATIC_ASSERT(sizeof(ControlBlock) == 2940, "ControlBlock is 2940 bytes");
 ZEL5_STATIC_ASSERT(offsetof(ControlBlock, updated) == 0, "updated at 0");
 ZEL5_STATIC_ASSERT(offsetof(ControlBlock, linkId) == 4, "linkId at 4");
@@ -102,7 +147,7 @@ ZEL5_STATIC_ASSERT(offsetof(ControlBlock, outputFile) == 1072, "outputFile at 10
 ZEL5_STATIC_ASSERT(offsetof(ControlBlock, encoderName) == 1332, "encoderName at 1332");
 ZEL5_STATIC_ASSERT(offsetof(ControlBlock, reserved1592) == 1592, "reserved at 1592");
 ZEL5_STATIC_ASSERT(offsetof(ControlBlock, libraryPath) == 1852, "libraryPath at 1852");
-ZEL5_STATIC_ASSERT(offsetof(ControlBlock, reserved2112) == 2112, "reserved at 2112");
+ZEL5_STATIC_ASSERT(offsetof(ControlBlock, extension) == 2112, "extension at 2112");
 ZEL5_STATIC_ASSERT(offsetof(ControlBlock, errorText) == 2632, "errorText at 2632");
 ZEL5_STATIC_ASSERT(offsetof(ControlBlock, startTime) == 2892, "startTime at 2892");
 ZEL5_STATIC_ASSERT(offsetof(ControlBlock, stopTime) == 2908, "stopTime at 2908");

@@ -39,12 +39,22 @@ class FormatConverter {
 // when memory runs out) and returns S_OK.
 std::int32_t CreateFormatConverter(FormatConverter** converter);
 
+enum class ConversionQuality {
+  // The defined conversion: L/M factors with the Butterworth cascade, then
+  // the rate correction where the options ask for it.
+  kClassic,
+  // The band-limited resampler straight from the input rate to the output
+  // rate; rateCorrection has no part in it.
+  kHigh,
+};
+
 // What a converter does beyond the defined conversion.
 struct ConverterOptions {
   // Resample the factor search's rate to exactly the output rate where L/M
   // misses it. Without it a stream runs at input rate x L / M, as the
   // factors alone give it.
   bool rateCorrection = true;
+  ConversionQuality quality = ConversionQuality::kClassic;
 };
 
 struct FormatConverterRelease {
