@@ -42,6 +42,11 @@ void SharedBlock::SetEncoderSettings(std::span<const std::uint8_t> settings) {
   std::copy_n(settings.data(), length, target);
 }
 
+void SharedBlock::SetExtension(const ControlExtension& extension) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  std::memcpy(&block_->extension, &extension, sizeof extension);
+}
+
 ControlBlock SharedBlock::Snapshot() const {
   const std::lock_guard<std::mutex> lock(mutex_);
   ControlBlock copy;

@@ -49,6 +49,10 @@ class SharedBlock {
   // At most the field's 1024 bytes are taken; the rest of it is cleared.
   void SetEncoderSettings(std::span<const std::uint8_t> settings);
 
+  // The whole extension range, as given: the marker, the requests and
+  // whatever else the caller put there.
+  void SetExtension(const ControlExtension& extension);
+
   ControlBlock Snapshot() const;
 
  private:
