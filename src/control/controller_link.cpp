@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "control/bounded_text.h"
+#include "control/control_extension.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/window_messages.h"
@@ -84,11 +86,21 @@ void ControllerLink::Connect(HostStream& stream) {
     Disconnect();
     return;
   }
-  // Without memory for a mixer the link stands but records nothing.
+  // A mix format the controller asked for holds whatever stream links;
+  // without one it follows this stream. Without memory for a mixer the link
+  // stands but records nothing.
+  link_.extended = OptedIn(copy_.extension);
+  const std::optional<WAVEFORMATEX> requested =
+      link_.extended ? RequestedMixFormat(copy_.extension) : std::nullopt;
   try {
-    link_.mixer = std::make_shared<StreamMixer>(stream);
+    link_.mixer = requested ? std::make_shared<StreamMixer>(*requested)
+                            : std::make_shared<StreamMixer>(stream);
   } catch (const std::bad_alloc&) {
     link_.mixer.reset();
+  }
+  if (link_.extended) {
+    AnswerConnect(copy_.extension, requested.has_value() && link_.mixer != nullptr,
+                  link_.mixer != nullptr ? link_.mixer->GetMixFormat() : WAVEFORMATEX{});
   }
   Poll();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "control/bounded_text.h"
+#include "control/control_extension.h"
 #include "control/controller_link.h"
 #include "platform/clock.h"
 
@@ -43,6 +44,11 @@ void ControllerLink::StartRecording(const ControlBlock& fresh) {
   }
   try {
     OpenEncoder(fresh);
+    // The rings are made from the first buffer after this, so every one of
+    // the recording converts the way the start asked.
+    if (link_.extended) {
+      link_.mixer->SetConversion(AnswerStart(copy_.extension, fresh.extension));
+    }
     copy_.state = ZEL5_STATE_RECORDING;
     copy_.startTime = platform::SystemTimeUtc();
     Publish();

@@ -12,10 +12,14 @@ namespace zel5 {
 // up to it, and past it the oldest audio goes.
 constexpr std::uint64_t kLargestRing = std::uint64_t{1} << 30;
 
+// 16-bit PCM at rate with 1 or 2 channels. Throws std::bad_alloc for a rate
+// whose two-second ring would be larger than kLargestRing: its sizes would
+// not even fit their 32-bit fields.
+WAVEFORMATEX MixFormatOf(std::uint32_t rate, std::uint16_t channels);
+
 // 16-bit PCM at the stream's rate, mono for a stream of exactly one channel
 // and stereo for any other count. Asks the rate first, then the channels.
-// Throws std::bad_alloc for a rate whose two-second ring would be larger
-// than kLargestRing: its sizes would not even fit their 32-bit fields.
+// Throws std::bad_alloc as MixFormatOf.
 WAVEFORMATEX MixFormatFor(HostStream& stream);
 
 }  // namespace zel5

@@ -19,8 +19,9 @@ std::int16_t LittleEndianSample(const std::uint8_t* bytes) {
 // The ring holds converted audio, so it is two seconds of the mix format, not
 // of the stream's own: it is then a whole number of mix frames, and holds a
 // second of any stream, converted, with room for the next.
-StreamBuffer::StreamBuffer(HostStream& stream, const WAVEFORMATEX& mixFormat)
-    : converter_(MakeFormatConverter()),
+StreamBuffer::StreamBuffer(HostStream& stream, const WAVEFORMATEX& mixFormat,
+                           const ConverterOptions& conversion)
+    : converter_(MakeFormatConverter(conversion)),
       ringSize_(2u * mixFormat.nSamplesPerSec * mixFormat.nBlockAlign),
       ring_(std::make_unique_for_overwrite<std::uint8_t[]>(ringSize_)),
       mixFrameSize_(mixFormat.nBlockAlign),

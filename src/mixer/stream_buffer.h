@@ -15,8 +15,10 @@ namespace zel5 {
 class StreamBuffer final {
  public:
   // Asks the stream for its rate, channels and bits per sample, in that
-  // order, and allocates everything a write needs. Throws std::bad_alloc.
-  StreamBuffer(HostStream& stream, const WAVEFORMATEX& mixFormat);
+  // order, and allocates everything a write needs, the converter's filters
+  // included. Throws std::bad_alloc.
+  StreamBuffer(HostStream& stream, const WAVEFORMATEX& mixFormat,
+               const ConverterOptions& conversion = {});
   StreamBuffer(const StreamBuffer&) = delete;
   StreamBuffer& operator=(const StreamBuffer&) = delete;
 

@@ -8,13 +8,20 @@
 
 namespace zel5 {
 
-StreamMixer::StreamMixer(HostStream& formatSource)
-    : mixFormat_(MixFormatFor(formatSource)),
+StreamMixer::StreamMixer(HostStream& formatSource) : StreamMixer(MixFormatFor(formatSource)) {}
+
+StreamMixer::StreamMixer(const WAVEFORMATEX& mixFormat)
+    : mixFormat_(mixFormat),
       mixBufferSize_(mixFormat_.nAvgBytesPerSec),
       mixBuffer_(std::make_unique<std::int16_t[]>(mixBufferSize_ / 2)),
       sums_(std::make_unique_for_overwrite<std::int32_t[]>(mixBufferSize_ / 2)) {}
 
 StreamMixer::~StreamMixer() = default;
+
+void StreamMixer::SetConversion(const ConverterOptions& conversion) {
+  platform::ScopedLock hold(lock_);
+  conversion_ = conversion;
+}
 
 std::uint32_t StreamMixer::StreamCount() const {
   platform::ScopedLock hold(lock_);
@@ -43,7 +50,7 @@ std::uint32_t StreamMixer::AddStreamData(HostStream& stream) {
   auto found = streams_.find(key);
   if (found == streams_.end()) {
     // The buffer is made before the entry, so no entry is ever without one.
-    auto buffer = std::make_unique<StreamBuffer>(stream, mixFormat_);
+    auto buffer = std::make_unique<StreamBuffer>(stream, mixFormat_, conversion_);
     // The first ring's audio starts the recording, wherever the start was
     // taken, so it is settled from its first sample. Every later ring came
     // some time after the start or the last mix, and is placed by when it

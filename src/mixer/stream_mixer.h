@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "convert/format_converter.h"
 #include "platform/lock.h"
 #include "zel5/host_interfaces.h"
 #include "zel5/wave_format.h"
@@ -32,12 +33,17 @@ class StreamMixer final {
   // The stream fixes the mix format for the mixer's life; it is not entered
   // as a stream. Throws std::bad_alloc, also for a rate too high to mix in.
   explicit StreamMixer(HostStream& formatSource);
+  // A mix format asked for: 16-bit PCM of 1 or 2 channels (MixFormatOf).
+  // Throws std::bad_alloc.
+  explicit StreamMixer(const WAVEFORMATEX& mixFormat);
   ~StreamMixer();
   StreamMixer(const StreamMixer&) = delete;
   StreamMixer& operator=(const StreamMixer&) = delete;
 
   // Unlocked: written only by the constructor.
   WAVEFORMATEX GetMixFormat() const { return mixFormat_; }
+  // How the rings made from now on convert; rings already made keep theirs.
+  void SetConversion(const ConverterOptions& conversion);
   // Open streams: those given to AddStreamData and not removed since.
   std::uint32_t StreamCount() const;
   // Rings that Mix still reads: open streams' and removed streams' with
@@ -75,6 +81,7 @@ class StreamMixer final {
 
   mutable platform::Lock lock_;
   const WAVEFORMATEX mixFormat_;
+  ConverterOptions conversion_;
   std::map<StreamKey, std::unique_ptr<StreamBuffer>> streams_;
   std::multimap<StreamKey, std::unique_ptr<StreamBuffer>> closing_;
   // Rings of open streams not yet placed on the timeline by a Mix.

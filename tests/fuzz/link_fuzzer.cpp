@@ -1,6 +1,7 @@
 // A controller in this process whose control block and replies come from
 // the fuzzer: any linkId, state and command, texts without a NUL, replies of
-// 0, a process id that fits no process, a block that cannot be read whole.
+// 0, a process id that fits no process, a block that cannot be read whole,
+// an extension with any marker, requests and mix format.
 // The link connects, polls, starts, pumps, pauses and stops against the
 // test encoder library; after every step its copy must stay consistent and
 // a closed link must leave nothing behind.
@@ -121,7 +122,7 @@ class Harness {
   }
 
   void Step() {
-    switch (data_.ConsumeIntegralInRange<int>(0, 7)) {
+    switch (data_.ConsumeIntegralInRange<int>(0, 8)) {
       case 0:
         ChooseReplies();
         break;
@@ -144,6 +145,9 @@ class Harness {
         break;
       case 6:
         link_.StopRecording();
+        break;
+      case 7:
+        ChangeExtension();
         break;
       default:
         link_.Disconnect();
@@ -179,6 +183,22 @@ class Harness {
         data_.ConsumeBool() ? data_.PickValueInArray(small) : data_.ConsumeIntegral<std::int32_t>();
     block.command =
         data_.ConsumeBool() ? data_.PickValueInArray(small) : data_.ConsumeIntegral<std::int32_t>();
+  }
+
+  void ChangeExtension() {
+    ControlExtension& extension = controller_.block.extension;
+    const std::array<std::uint32_t, 3> magics{ZEL5_EXTENSION_MAGIC, ZEL5_EXTENSION_MAGIC, 0};
+    extension.magic = data_.PickValueInArray(magics);
+    extension.version = data_.ConsumeIntegralInRange<std::uint32_t>(0, 3);
+    extension.requests = data_.ConsumeBool() ? data_.ConsumeIntegralInRange<std::uint32_t>(0, 3)
+                                             : data_.ConsumeIntegral<std::uint32_t>();
+    const std::array<std::uint32_t, 8> rates{
+        0,     ZEL5_MIX_RATE_LOWEST - 1, ZEL5_MIX_RATE_LOWEST,      8000,
+        48000, ZEL5_MIX_RATE_HIGHEST,    ZEL5_MIX_RATE_HIGHEST + 1, 0xFFFFFFFFu};
+    extension.mixRate = data_.PickValueInArray(rates);
+    extension.mixChannels = data_.ConsumeIntegralInRange<std::uint32_t>(0, 3);
+    extension.granted = data_.ConsumeIntegral<std::uint32_t>();
+    extension.refused = data_.ConsumeIntegral<std::uint32_t>();
   }
 
   void ChooseStart() {
@@ -225,6 +245,23 @@ class Harness {
     }
     ZEL5_FUZZ_CHECK(copy.state >= ZEL5_STATE_IDLE && copy.state <= ZEL5_STATE_PAUSED);
     ZEL5_FUZZ_CHECK(copy.command == ZEL5_COMMAND_NONE);
+    const ControlExtension& answer = copy.extension;
+    if (answer.magic == ZEL5_EXTENSION_MAGIC && answer.version >= 1) {
+      // What the link answers is whole: granted and refused apart, nothing
+      // granted that the plug-in does not know, the mix format the one in
+      // use, and one asked for only when granted.
+      ZEL5_FUZZ_CHECK(answer.pluginVersion == ZEL5_EXTENSION_VERSION);
+      ZEL5_FUZZ_CHECK((answer.granted & answer.refused) == 0);
+      ZEL5_FUZZ_CHECK((answer.granted & ~std::uint32_t{ZEL5_REQUEST_KNOWN}) == 0);
+      if (const auto mixer = link_.Mixer()) {
+        const WAVEFORMATEX mix = mixer->GetMixFormat();
+        ZEL5_FUZZ_CHECK(std::memcmp(&mix, &answer.mixFormat, sizeof mix) == 0);
+        if ((answer.granted & ZEL5_REQUEST_MIX_FORMAT) != 0) {
+          ZEL5_FUZZ_CHECK(mix.nSamplesPerSec == answer.mixRate &&
+                          mix.nChannels == answer.mixChannels);
+        }
+      }
+    }
     if (copy.state != ZEL5_STATE_IDLE) {
       // A started recording has an encoder's name and a name it opened.
       ZEL5_FUZZ_CHECK(std::memchr(copy.encoderName, '\0', sizeof copy.encoderName) != nullptr);
