@@ -1,9 +1,11 @@
 // The library's entry points: one static provider per format that the
-// installed libsndfile can write, and their descriptions for controllers.
+// installed libsndfile can write, and their descriptions and rates for
+// controllers.
 #include <cstdint>
 #include <vector>
 
 #include "provider_entry.h"
+#include "provider_rates.h"
 #include "sndfile_formats.h"
 #include "sndfile_provider.h"
 #include "zel5/encoder_api.h"
@@ -49,6 +51,20 @@ extern "C" ZEL5_EXPORT std::int32_t DescribeProvider(std::uint32_t index,
       return -1;
     }
     return zel5::encoders::FillProviderEntry(providers[index].Format().description, entry);
+  } catch (...) {
+    return -1;
+  }
+}
+
+extern "C" ZEL5_EXPORT std::int32_t DescribeProviderRates(std::uint32_t index,
+                                                          EncoderProviderRates* rates) {
+  try {
+    auto& providers = Providers();
+    if (index >= providers.size()) {
+      return -1;
+    }
+    return zel5::encoders::FillProviderRates(zel5::sndfile::RatesOf(providers[index].Format()),
+                                             rates);
   } catch (...) {
     return -1;
   }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "zel5/control_protocol.h"
+
 namespace zel5::sndfile {
 namespace {
 
@@ -25,6 +27,13 @@ constexpr std::array<SndfileFormat, 5> kFormats = {{
      SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
      {14, "MP3", "mp3", "bitrate", "kbit/s", 32, 320, 192}},
 }};
+
+// The rates an Opus encoder takes; libsndfile does not resample.
+constexpr std::array<std::uint32_t, 5> kOpusRates = {8000, 12000, 16000, 24000, 48000};
+// MPEG-1 Layer III, whose bitrates the setting names.
+constexpr std::array<std::uint32_t, 3> kMp3Rates = {32000, 44100, 48000};
+// FLAC's streaminfo holds rates to 655350 Hz.
+constexpr std::uint32_t kFlacHighestRate = 655350;
 
 // The bitrates of MPEG-1 Layer III, kbit/s.
 constexpr std::array<std::int32_t, 14> kMp3Bitrates = {32,  40,  48,  56,  64,  80,  96,
@@ -65,28 +74,33 @@ bool SettingInRange(const SndfileFormat& format, std::int32_t value) {
   return value >= format.description.settingMinimum && value <= format.description.settingMaximum;
 }
 
-bool AcceptsRate(const SndfileFormat& format, std::uint32_t rate, std::uint16_t channels) {
-  if (channels < 1 || channels > 2 || rate == 0) {
-    return false;
-  }
+encoders::ProviderRateSet RatesOf(const SndfileFormat& format) {
   switch (format.codec) {
     case Codec::kOpus:
-      // The rates an Opus encoder takes; libsndfile does not resample.
-      return rate == 8000 || rate == 12000 || rate == 16000 || rate == 24000 || rate == 48000;
+      return {kOpusRates.front(), kOpusRates.back(), kOpusRates};
     case Codec::kMp3:
-      // MPEG-1 Layer III, whose bitrates the setting names.
-      return rate == 32000 || rate == 44100 || rate == 48000;
+      return {kMp3Rates.front(), kMp3Rates.back(), kMp3Rates};
     case Codec::kFlac:
-      return rate <= 655350;
+      return {1, kFlacHighestRate, {}};
     case Codec::kWav:
     case Codec::kVorbis:
       break;
+  }
+  return {1, ZEL5_MIX_RATE_HIGHEST, {}};
+}
+
+bool AcceptsRate(const SndfileFormat& format, std::uint32_t rate, std::uint16_t channels) {
+  if (channels < 1 || channels > 2 || !encoders::HoldsRate(RatesOf(format), rate)) {
+    return false;
+  }
+  if (format.codec != Codec::kWav && format.codec != Codec::kVorbis) {
+    return true;
   }
   SF_INFO info{};
   info.samplerate = static_cast<int>(rate);
   info.channels = channels;
   info.format = format.sfFormat;
-  return rate <= 768000 && sf_format_check(&info) != 0;
+  return sf_format_check(&info) != 0;
 }
 
 std::int32_t EffectiveSetting(const SndfileFormat& format, std::int32_t value) {

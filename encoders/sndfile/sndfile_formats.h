@@ -9,6 +9,7 @@
 #include <string>
 
 #include "provider_entry.h"
+#include "provider_rates.h"
 #include "zel5/wave_format.h"
 
 namespace zel5::sndfile {
@@ -33,6 +34,10 @@ bool Writable(const SndfileFormat& format);
 
 // Whether value lies within the format's setting range.
 bool SettingInRange(const SndfileFormat& format, std::int32_t value);
+
+// The sample rates the format takes: Opus and MP3 a few, the others a
+// range.
+encoders::ProviderRateSet RatesOf(const SndfileFormat& format);
 
 // Whether the format can hold audio of this sample rate and channel count.
 bool AcceptsRate(const SndfileFormat& format, std::uint32_t rate, std::uint16_t channels);

@@ -1,5 +1,5 @@
 /* The layout of the encoder settings that this project's encoder libraries
- * read, and an optional export through which a controller learns what a
+ * read, and two optional exports through which a controller learns what a
  * library offers without starting a recording. The plug-in reads neither:
  * it only matches providerId and hands the 1024 bytes on unchanged. */
 #ifndef ZEL5_ENCODER_SETTINGS_H
@@ -52,5 +52,34 @@ ZEL5_STATIC_ASSERT(offsetof(EncoderProviderEntry, settingDefault) == 144, "defau
  * provider at index (below GetProviderCount). 0 on success; non-zero for an
  * index out of range or an entry whose size is not 152. */
 typedef int32_t (*DescribeProviderFunction)(uint32_t index, EncoderProviderEntry* entry);
+
+#define ZEL5_PROVIDER_RATES_SIZE 80
+#define ZEL5_PROVIDER_RATES_LISTED 16
+
+/* The sample rates a provider's encoders take, so that a controller can ask
+ * the plug-in for a mix rate the encoder will not refuse. The caller
+ * zero-fills it and sets size; the library fills the rest. With count 0 the
+ * provider takes every rate from lowest to highest; otherwise only the
+ * count rates listed, in ascending order, all within lowest to highest. */
+typedef struct EncoderProviderRates {
+  uint32_t size;    /* 80, set by the caller */
+  uint32_t lowest;  /* Hz */
+  uint32_t highest; /* Hz */
+  uint32_t count;   /* 0 to ZEL5_PROVIDER_RATES_LISTED */
+  uint32_t rates[ZEL5_PROVIDER_RATES_LISTED];
+} EncoderProviderRates;
+
+ZEL5_STATIC_ASSERT(sizeof(EncoderProviderRates) == ZEL5_PROVIDER_RATES_SIZE,
+                   "EncoderProviderRates is 80 bytes");
+ZEL5_STATIC_ASSERT(offsetof(EncoderProviderRates, lowest) == 4, "lowest at 4");
+ZEL5_STATIC_ASSERT(offsetof(EncoderProviderRates, highest) == 8, "highest at 8");
+ZEL5_STATIC_ASSERT(offsetof(EncoderProviderRates, count) == 12, "count at 12");
+ZEL5_STATIC_ASSERT(offsetof(EncoderProviderRates, rates) == 16, "rates at 16");
+
+/* The optional export "DescribeProviderRates", cdecl: fills rates for the
+ * provider at index (below GetProviderCount). 0 on success; non-zero for an
+ * index out of range or a record whose size is not 80. A library without
+ * it is taken to accept any rate. */
+typedef int32_t (*DescribeProviderRatesFunction)(uint32_t index, EncoderProviderRates* rates);
 
 #endif

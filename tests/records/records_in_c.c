@@ -36,6 +36,8 @@ int main(void) {
   expect(offsetof(EncoderInfo, extension), 8, "extension");
   expect(sizeof(EncoderProviderEntry), 152, "sizeof EncoderProviderEntry");
   expect(offsetof(EncoderProviderEntry, settingDefault), 144, "settingDefault");
+  expect(sizeof(EncoderProviderRates), 80, "sizeof EncoderProviderRates");
+  expect(offsetof(EncoderProviderRates, rates), 16, "rates");
   expect(MSG_QUERY_PROCESS, 1024 + 211, "MSG_QUERY_PROCESS");
   expect(MSG_LINK_CLOSED, 1024 + 214, "MSG_LINK_CLOSED");
   expect(ZEL5_PLUGIN_ID, 0x40000007u, "plug-in id");

@@ -321,6 +321,51 @@ TEST_F(SndfileEncoderTest, CreateEncoderRefusesFormatsItCannotWrite) {
   }
 }
 
+struct RatesCase {
+  std::uint32_t id;
+  std::uint32_t lowest;
+  std::uint32_t highest;
+  std::vector<std::uint32_t> listed;
+};
+
+TEST_F(SndfileEncoderTest, DescribeProviderRatesTellsTheRatesCreateEncoderTakes) {
+  const auto describeRates =
+      reinterpret_cast<DescribeProviderRatesFunction>(library_->Find("DescribeProviderRates"));
+  ASSERT_NE(describeRates, nullptr);
+  const RatesCase cases[] = {
+      {kWav, 1, 768000, {}},
+      {kFlac, 1, 655350, {}},
+      {kVorbis, 1, 768000, {}},
+      {kOpus, 8000, 48000, {8000, 12000, 16000, 24000, 48000}},
+      {kMp3, 32000, 48000, {32000, 44100, 48000}},
+  };
+  const std::uint32_t probes[] = {1000,  8000,  11025, 12000,  22050,  32000,
+                                  44100, 48000, 96000, 655350, 655351, 768000};
+  for (std::uint32_t index = 0; index < getProviderCount_(); ++index) {
+    const RatesCase& c = cases[index];
+    EncoderProviderRates rates;
+    std::memset(&rates, 0x55, sizeof rates);
+    rates.size = sizeof rates;
+    ASSERT_EQ(describeRates(index, &rates), 0);
+    EXPECT_EQ(rates.size, sizeof rates);
+    EXPECT_EQ(rates.lowest, c.lowest) << c.id;
+    EXPECT_EQ(rates.highest, c.highest) << c.id;
+    EXPECT_EQ(std::vector<std::uint32_t>(rates.rates, rates.rates + rates.count), c.listed) << c.id;
+    EXPECT_EQ(rates.rates[rates.count], 0u) << "the rest is cleared";
+    for (const std::uint32_t rate : probes) {
+      const bool listed = c.listed.empty() || std::ranges::count(c.listed, rate) == 1;
+      const bool told = rate >= c.lowest && rate <= c.highest && listed;
+      EXPECT_EQ(Create(c.id, Pcm(rate, 2)) != nullptr, told) << c.id << " at " << rate << " Hz";
+    }
+  }
+  EncoderProviderRates rates{};
+  rates.size = sizeof rates;
+  EXPECT_NE(describeRates(getProviderCount_(), &rates), 0) << "past the last provider";
+  rates.size = sizeof rates + 4;
+  EXPECT_NE(describeRates(0, &rates), 0) << "a record of another size";
+  EXPECT_NE(describeRates(0, nullptr), 0);
+}
+
 TEST_F(SndfileEncoderTest, GetInfoGivesEachExtension) {
   for (const EntryCase& c : kEntries) {
     if (c.id == kMp3 && !Mp3Writable()) {

@@ -260,6 +260,24 @@ TEST_F(WavEncoderTest, DescribeProviderTellsNameAndExtensionAndNoSetting) {
   EXPECT_NE(describe(0, nullptr), 0);
 }
 
+TEST_F(WavEncoderTest, DescribeProviderRatesTellsAnyRate) {
+  const auto describeRates =
+      reinterpret_cast<DescribeProviderRatesFunction>(library_->Find("DescribeProviderRates"));
+  ASSERT_NE(describeRates, nullptr);
+  EncoderProviderRates rates;
+  std::memset(&rates, 0x55, sizeof rates);
+  rates.size = sizeof rates;
+  ASSERT_EQ(describeRates(0, &rates), 0);
+  EXPECT_EQ(rates.lowest, 1u);
+  EXPECT_EQ(rates.highest, 0xFFFFFFFFu);
+  EXPECT_EQ(rates.count, 0u) << "every rate in the range";
+
+  EXPECT_NE(describeRates(1, &rates), 0) << "only one provider";
+  rates.size = sizeof rates - 4;
+  EXPECT_NE(describeRates(0, &rates), 0) << "a record of another size";
+  EXPECT_NE(describeRates(0, nullptr), 0);
+}
+
 TEST_F(WavEncoderTest, OpenWritesAHeaderWithNoData) {
   const WAVEFORMATEX format = Pcm(48000, 1);
   CreateOwned(format);
