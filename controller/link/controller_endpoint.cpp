@@ -11,8 +11,9 @@
 
 namespace zel5::controller {
 
-std::unique_ptr<ControllerEndpoint> ControllerEndpoint::Create() {
+std::unique_ptr<ControllerEndpoint> ControllerEndpoint::Create(AnnounceHook onAnnounce) {
   std::unique_ptr<ControllerEndpoint> endpoint(new ControllerEndpoint());
+  endpoint->onAnnounce_ = std::move(onAnnounce);
   ControllerEndpoint* self = endpoint.get();
   endpoint->window_ = platform::MessageWindow::Create(
       [self](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
@@ -132,7 +133,13 @@ std::uintptr_t ControllerEndpoint::Announce(std::uintptr_t hostProcessId, std::i
     refusing = refusing_;
   }
   changed_.notify_all();
-  return refusing ? 0 : block_.Address();
+  if (refusing) {
+    return 0;
+  }
+  if (onAnnounce_) {
+    onAnnounce_(announcement, block_);
+  }
+  return block_.Address();
 }
 
 void ControllerEndpoint::Record(std::uint32_t message, std::uintptr_t wParam,

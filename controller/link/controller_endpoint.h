@@ -4,8 +4,8 @@
 // tests stand it in for a controller and wait for what the plug-in did.
 //
 // The window's messages are handled on a thread that the endpoint owns, one
-// at a time, in their order of arrival. Every other member may be called
-// from any thread.
+// at a time, in their order of arrival; the announce hook runs there too.
+// Every other member may be called from any thread.
 //
 // Where the system lets only a process's ancestors reach its memory (Linux
 // with Yama's ptrace_scope 1), the endpoint lets in the process that asks
@@ -53,13 +53,20 @@ struct EndpointLog {
   std::vector<PostedMessage> posts;
 };
 
+// Called on the window's thread for every announcement that is answered
+// with the block, after it is logged and before the answer: what it writes
+// into the block is there when the plug-in reads the block at its connect.
+// It must be quick, as the plug-in waits at most 500 ms for the answer.
+using AnnounceHook = std::function<void(const Announcement&, SharedBlock&)>;
+
 class ControllerEndpoint {
  public:
   // Long enough for any slow machine; only a fault runs it out.
   static constexpr std::chrono::milliseconds kPatience{20000};
 
-  // Null when the window cannot be made or registered.
-  static std::unique_ptr<ControllerEndpoint> Create();
+  // Null when the window cannot be made or registered. Without a hook the
+  // block is answered as it stands.
+  static std::unique_ptr<ControllerEndpoint> Create(AnnounceHook onAnnounce = nullptr);
   // Unregisters the window (unless a newer controller has replaced it) and
   // takes it away.
   ~ControllerEndpoint();
@@ -92,6 +99,7 @@ class ControllerEndpoint {
   void Record(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
   SharedBlock block_;
+  AnnounceHook onAnnounce_;
   std::unique_ptr<platform::MessageWindow> window_;
   std::thread loop_;
 

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "link/controller_endpoint.h"
@@ -152,6 +154,47 @@ TEST_F(Endpoint, TheHostReadsAndWritesTheBlockThroughTheProcess) {
   ASSERT_EQ(controller->Write(address + offsetof(ControlBlock, command), &cleared, 4), 4u);
   EXPECT_EQ(endpoint_->Block().Load(&ControlBlock::command), 0);
   EXPECT_EQ(endpoint_->Block().Load(&ControlBlock::linkId), 55);
+}
+
+TEST_F(Endpoint, TheAnnounceHookFillsTheBlockOnItsThreadBeforeTheAnswer) {
+  std::mutex mutex;
+  std::thread::id hookThread;
+  endpoint_ = ControllerEndpoint::Create(
+      [&](const controller::Announcement& announcement, controller::SharedBlock& block) {
+        // Slow on purpose: an answer that did not wait for the hook would
+        // find the block still empty.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ControlExtension extension{};
+        extension.mixRate = announcement.record.format.nSamplesPerSec;
+        block.SetExtension(extension);
+        block.Store(&ControlBlock::command, ZEL5_COMMAND_START);
+        const std::lock_guard<std::mutex> lock(mutex);
+        hookThread = std::this_thread::get_id();
+      });
+  ASSERT_NE(endpoint_, nullptr);
+  const auto controller = platform::ProcessHandle::Open(platform::CurrentProcessId());
+  ASSERT_NE(controller, nullptr);
+
+  const std::uintptr_t address = Announce(MakeAnnouncement(1, 22050, 16, "host"));
+  ASSERT_EQ(address, endpoint_->Block().Address());
+  ControlBlock block{};
+  ASSERT_EQ(controller->Read(address, &block, sizeof(block)), sizeof(block));
+  EXPECT_EQ(block.command, ZEL5_COMMAND_START);
+  EXPECT_EQ(block.extension.mixRate, 22050u);
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_NE(hookThread, std::thread::id());
+    EXPECT_NE(hookThread, std::this_thread::get_id());
+  }
+
+  // A refused announcement leaves the block alone.
+  endpoint_->Block().Store(&ControlBlock::command, ZEL5_COMMAND_NONE);
+  endpoint_->SetRefusing(true);
+  EXPECT_EQ(Announce(MakeAnnouncement(2, 48000, 16, "host")), 0u);
+  block = endpoint_->Block().Snapshot();
+  EXPECT_EQ(block.command, ZEL5_COMMAND_NONE);
+  EXPECT_EQ(block.extension.mixRate, 22050u);
+  EXPECT_EQ(endpoint_->Log().announcements.size(), 2u);
 }
 
 TEST_F(Endpoint, PostsAreKeptWithTheBlockAsItWasOnArrival) {
