@@ -1,5 +1,6 @@
 #include "ctl/encoder_library.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "encoder_settings_fields.h"
@@ -21,6 +22,26 @@ EncoderSettingsBytes SettingsFor(std::uint32_t id) {
 
 }  // namespace
 
+std::optional<ProviderRates> ReadProviderRates(const EncoderProviderRates& record) {
+  if (record.count > ZEL5_PROVIDER_RATES_LISTED || record.lowest > record.highest) {
+    return std::nullopt;
+  }
+  ProviderRates rates{record.lowest, record.highest,
+                      std::vector<std::uint32_t>(record.rates, record.rates + record.count)};
+  for (std::size_t at = 0; at < rates.listed.size(); ++at) {
+    const std::uint32_t rate = rates.listed[at];
+    if (rate < rates.lowest || rate > rates.highest || (at > 0 && rate <= rates.listed[at - 1])) {
+      return std::nullopt;
+    }
+  }
+  return rates;
+}
+
+bool Takes(const ProviderRates& rates, std::uint32_t rate) {
+  return rate >= rates.lowest && rate <= rates.highest &&
+         (rates.listed.empty() || std::ranges::binary_search(rates.listed, rate));
+}
+
 EncoderLibrary::EncoderLibrary(const std::string& path, const std::string& what)
     : path_(path), library_(platform::DynamicLibrary::Load(path.c_str())) {
   if (library_ == nullptr) {
@@ -32,6 +53,8 @@ EncoderLibrary::EncoderLibrary(const std::string& path, const std::string& what)
   getProvider_ = reinterpret_cast<GetProviderFunction>(library_->Find("GetProvider"));
   describeProvider_ =
       reinterpret_cast<DescribeProviderFunction>(library_->Find("DescribeProvider"));
+  describeProviderRates_ =
+      reinterpret_cast<DescribeProviderRatesFunction>(library_->Find("DescribeProviderRates"));
   if (getProviderCount_ == nullptr || getProvider_ == nullptr) {
     throw std::runtime_error(what + ": '" + path +
                              "' is not an encoder library: it lacks GetProviderCount or "
@@ -63,6 +86,13 @@ ProviderFacts EncoderLibrary::Facts(std::uint32_t index) const {
       entry.settingName[sizeof entry.settingName - 1] = '\0';
       entry.settingUnit[sizeof entry.settingUnit - 1] = '\0';
       facts.entry = entry;
+    }
+  }
+  if (describeProviderRates_ != nullptr) {
+    EncoderProviderRates rates{};
+    rates.size = sizeof rates;
+    if (describeProviderRates_(index, &rates) == 0) {
+      facts.rates = ReadProviderRates(rates);
     }
   }
   return facts;

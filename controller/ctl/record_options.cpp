@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "common/number_text.h"
+#include "zel5/control_protocol.h"
 
 namespace zel5::ctl {
 namespace {
@@ -47,6 +48,23 @@ std::int32_t SettingValue(const std::string& text) {
   return value;
 }
 
+Quality QualityNamed(const std::string& text) {
+  if (text == "high") {
+    return Quality::kHigh;
+  }
+  if (text == "classic") {
+    return Quality::kClassic;
+  }
+  throw std::runtime_error("--quality must be high or classic, not '" + text + "'");
+}
+
+std::uint16_t Channels(const std::string& text) {
+  if (text != "1" && text != "2") {
+    throw std::runtime_error("--channels must be 1 (mono) or 2 (stereo), not '" + text + "'");
+  }
+  return text == "1" ? 1 : 2;
+}
+
 void RequireFits(const std::string& text, std::size_t longest, const std::string& name) {
   if (text.size() > longest) {
     throw std::runtime_error(name + " is " + std::to_string(text.size()) + " bytes long; at most " +
@@ -58,7 +76,8 @@ void RequireFits(const std::string& text, std::size_t longest, const std::string
 
 const std::set<std::string>& RecordOptionNames() {
   static const std::set<std::string> kNames = {"--library", "--provider", "--out",
-                                               "--setting", "--duration", "--wait"};
+                                               "--setting", "--duration", "--wait",
+                                               "--quality", "--rate",     "--channels"};
   return kNames;
 }
 
@@ -92,6 +111,16 @@ RecordOptions ParseRecordOptions(const tools::ArgList& args) {
   }
   if (const auto found = args.options.find("--wait"); found != args.options.end()) {
     options.waitSeconds = Seconds(found->second, "--wait");
+  }
+  if (const auto found = args.options.find("--quality"); found != args.options.end()) {
+    options.quality = QualityNamed(found->second);
+  }
+  if (const auto found = args.options.find("--rate"); found != args.options.end()) {
+    options.rate = static_cast<std::uint32_t>(
+        tools::ParseInteger(found->second, "--rate", ZEL5_MIX_RATE_LOWEST, ZEL5_MIX_RATE_HIGHEST));
+  }
+  if (const auto found = args.options.find("--channels"); found != args.options.end()) {
+    options.channels = Channels(found->second);
   }
   return options;
 }

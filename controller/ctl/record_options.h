@@ -16,6 +16,10 @@ inline constexpr std::size_t kLongestOutput = 250;
 // The longest library path, made absolute: the field's 259 bytes and a NUL.
 inline constexpr std::size_t kLongestLibrary = 259;
 
+// How the plug-in converts the streams: kHigh asks for band-limited
+// conversion, kClassic keeps the defined conversion, bit for bit.
+enum class Quality { kHigh, kClassic };
+
 struct RecordOptions {
   std::string library;  // absolute
   std::int32_t provider = 0;
@@ -26,6 +30,11 @@ struct RecordOptions {
   std::optional<std::int32_t> setting;  // the provider's setting
   std::optional<double> durationSeconds;
   double waitSeconds = 30.0;
+  Quality quality = Quality::kHigh;
+  // The mix format asked for; without them the rate follows the stream
+  // that links (as the provider takes it) and the mix is stereo.
+  std::optional<std::uint32_t> rate;
+  std::optional<std::uint16_t> channels;
 };
 
 // The options "record" takes with a value, and those it takes without.

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "ctl/output_template.h"
+#include "ctl/providers_text.h"
 #include "encoder_settings_fields.h"
 
 namespace zel5::ctl {
@@ -52,23 +53,36 @@ RecordTarget PrepareTarget(const RecordOptions& options, const std::tm& localNow
   fields.value = options.setting;
   encoders::WriteEncoderSettings(fields, target.settings.data());
 
-  if (counter || options.setting) {
-    const EncoderLibrary library(options.library, "--library");
-    const std::optional<ProviderFacts> provider =
-        library.Find(static_cast<std::uint32_t>(options.provider));
-    if (!provider) {
-      throw std::runtime_error("--provider: '" + options.library + "' has no provider " +
-                               std::to_string(options.provider) +
-                               "; zel5-ctl providers LIBRARY lists them");
+  const bool needed = counter || options.setting;
+  std::optional<EncoderLibrary> library;
+  std::optional<ProviderFacts> provider;
+  try {
+    library.emplace(options.library, "--library");
+    provider = library->Find(static_cast<std::uint32_t>(options.provider));
+  } catch (const std::runtime_error&) {
+    if (needed) {
+      throw;
     }
+  }
+  if (library && !provider && needed) {
+    throw std::runtime_error("--provider: '" + options.library + "' has no provider " +
+                             std::to_string(options.provider) +
+                             "; zel5-ctl providers LIBRARY lists them");
+  }
+  if (provider) {
+    target.rates = provider->rates;
     if (options.setting) {
       CheckSetting(*provider, *options.setting);
+    }
+    if (options.rate && target.rates && !Takes(*target.rates, *options.rate)) {
+      throw std::runtime_error("--rate: " + ProviderName(*provider) + " takes " +
+                               RatesText(*target.rates) + ", not " + std::to_string(*options.rate));
     }
     if (counter) {
       const std::string extension =
           provider->entry && provider->entry->extension[0] != '\0'
               ? std::string(provider->entry->extension)
-              : library.EncoderExtension(*provider, target.settings, "--out");
+              : library->EncoderExtension(*provider, target.settings, "--out");
       target.output = PickCounter(target.output, extension, Taken);
     }
   }

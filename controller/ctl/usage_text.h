@@ -6,6 +6,7 @@ namespace zel5::ctl {
 inline constexpr const char* kUsage =
     R"(Usage: zel5-ctl record --library PATH --provider ID --out PATH [--force]
                        [--setting N] [--duration SECONDS] [--wait SECONDS]
+                       [--quality high|classic] [--rate HZ] [--channels N]
        zel5-ctl providers LIBRARY
        zel5-ctl --help | --version
 
@@ -29,9 +30,16 @@ of its host, mixed into one 16-bit PCM file, through an encoder library.
                       more than 0, at most 86400. Default: until stopped
   --wait SECONDS      how long to wait for the plug-in; more than 0, at most
                       86400 (default 30)
+  --quality Q         high: band-limited conversion (default); classic: the
+                      defined conversion, bit for bit
+  --rate HZ           the mix rate, 1000 to 768000, whatever stream links
+                      first. Default: the rate of the stream that links, or
+                      the nearest one the provider takes (Opus: 48000 for a
+                      44100 Hz stream)
+  --channels N        the mix's channels: 1 (mono) or 2 (stereo, default)
 
-providers: lists the providers of an encoder library: id, name, extension
-and setting with its range and default.
+providers: lists the providers of an encoder library: id, name, extension,
+setting with its range and default, and the rates it takes.
 
 While recording: Ctrl-C or SIGTERM stops, SIGUSR1 pauses and resumes; on a
 terminal the keys p (pause/resume) and q (stop) do the same.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -43,9 +44,10 @@ RecordOptions RecordLine(const Args& args) {
 }
 
 TEST(RecordOptions, TakesWhatTheLineGives) {
-  const RecordOptions options =
-      RecordLine({"record", "--library", "enc.so", "--provider", "7", "--out", "out/take-{n}",
-                  "--force", "--setting", "-3", "--duration", "2.5", "--wait", "5"});
+  const RecordOptions options = RecordLine(
+      {"record",    "--library", "enc.so", "--provider", "7",          "--out",  "out/take-{n}",
+       "--force",   "--setting", "-3",     "--duration", "2.5",        "--wait", "5",
+       "--quality", "classic",   "--rate", "22050",      "--channels", "1"});
   EXPECT_EQ(options.library, std::filesystem::absolute("enc.so").string());
   EXPECT_EQ(options.provider, 7);
   EXPECT_EQ(options.output, std::filesystem::absolute("out/take-{n}").string());
@@ -53,6 +55,30 @@ TEST(RecordOptions, TakesWhatTheLineGives) {
   EXPECT_EQ(options.setting, -3);
   EXPECT_EQ(options.durationSeconds, 2.5);
   EXPECT_EQ(options.waitSeconds, 5.0);
+  EXPECT_EQ(options.quality, Quality::kClassic);
+  EXPECT_EQ(options.rate, 22050u);
+  EXPECT_EQ(options.channels, 1u);
+}
+
+TEST(RecordOptions, TheMixFormatsLimitsAreTaken) {
+  struct Line {
+    Args more;
+    Quality quality;
+    std::optional<std::uint32_t> rate;
+    std::optional<std::uint16_t> channels;
+  };
+  const Line lines[] = {
+      {{"--quality", "high"}, Quality::kHigh, std::nullopt, std::nullopt},
+      {{"--rate", "1000"}, Quality::kHigh, 1000, std::nullopt},
+      {{"--rate", "768000", "--channels", "2"}, Quality::kHigh, 768000, 2},
+      {{"--channels", "1", "--quality", "classic"}, Quality::kClassic, std::nullopt, 1},
+  };
+  for (const Line& line : lines) {
+    const RecordOptions options = RecordLine(Record(line.more));
+    EXPECT_EQ(options.quality, line.quality) << line.more[0];
+    EXPECT_EQ(options.rate, line.rate) << line.more[0];
+    EXPECT_EQ(options.channels, line.channels) << line.more[0];
+  }
 }
 
 TEST(RecordOptions, DefaultsAndLongestTexts) {
@@ -65,6 +91,9 @@ TEST(RecordOptions, DefaultsAndLongestTexts) {
   EXPECT_FALSE(options.setting);
   EXPECT_FALSE(options.durationSeconds);
   EXPECT_EQ(options.waitSeconds, 30.0);
+  EXPECT_EQ(options.quality, Quality::kHigh) << "people who record want the better sound";
+  EXPECT_FALSE(options.rate);
+  EXPECT_FALSE(options.channels);
 }
 
 TEST(CommandLine, ProvidersTakesOneLibraryMadeAbsolute) {
@@ -126,7 +155,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{Record({"--setting", "5x"}), "--setting must be a whole number"},
         BadLine{Record({"--setting"}), "--setting needs a value"},
         BadLine{Record({"extra"}), "unexpected operand 'extra'"},
-        BadLine{Record({"--rate", "1"}), "unknown option --rate"},
+        BadLine{Record({"--rate", "999"}),
+                "--rate must be a whole number from 1000 to 768000, not '999'"},
+        BadLine{Record({"--rate", "768001"}), "--rate must be a whole number from 1000 to"},
+        BadLine{Record({"--rate", "44.1k"}), "--rate must be a whole number"},
+        BadLine{Record({"--rate"}), "--rate needs a value"},
+        BadLine{Record({"--channels", "0"}), "--channels must be 1 (mono) or 2 (stereo), not '0'"},
+        BadLine{Record({"--channels", "3"}), "--channels must be 1 (mono) or 2 (stereo)"},
+        BadLine{Record({"--channels", "stereo"}), "--channels must be 1 (mono) or 2 (stereo)"},
+        BadLine{Record({"--quality", "best"}), "--quality must be high or classic, not 'best'"},
+        BadLine{Record({"--quality", "High"}), "--quality must be high or classic, not 'High'"},
+        BadLine{Record({"--quality", "high", "--quality", "classic"}), "--quality given twice"},
+        BadLine{Record({"--bitrate", "1"}), "unknown option --bitrate"},
         BadLine{Record({"--out", "again"}), "--out given twice"},
         BadLine{{"record", "--provider", "1", "--out", "x"}, "--library is required"},
         BadLine{{"record", "--library", "l", "--out", "x"}, "--provider is required"},

@@ -98,11 +98,39 @@ TEST_F(RecordTargetTest, RefusalsNameTheOptionAtFault) {
   EXPECT_THAT(Failure(longName), HasSubstr("--out (made absolute) is 252 bytes long; at most 250"));
 }
 
-TEST_F(RecordTargetTest, WithoutFieldsOrSettingTheLibraryIsNotLoaded) {
-  // The plug-in reports a library that cannot be loaded, as it always has.
-  const RecordTarget target = PrepareTarget(Options("/nowhere/lib.so", 1, "take"), now_);
+TEST_F(RecordTargetTest, WithoutFieldsOrSettingALibraryThatFailsIsLeftToThePlugin) {
+  // The plug-in reports a library that cannot be loaded, or a provider it
+  // lacks, as it always has; zel5-ctl then knows no rates.
+  RecordOptions missing = Options("/nowhere/lib.so", 1, "take");
+  missing.rate = 44100;
+  const RecordTarget target = PrepareTarget(missing, now_);
   EXPECT_EQ(target.output, scratch_.Path("take"));
+  EXPECT_FALSE(target.rates);
+  EXPECT_FALSE(PrepareTarget(Options(ZEL5ENC_WAV_LIBRARY, 9, "take"), now_).rates);
 }
+
+TEST_F(RecordTargetTest, TheProvidersRatesComeFromTheLibrary) {
+  EXPECT_EQ(PrepareTarget(Options(ZEL5ENC_WAV_LIBRARY, 1, "take"), now_).rates,
+            (ProviderRates{1, 0xFFFFFFFFu, {}}));
+  // The test library has no DescribeProviderRates: any rate.
+  EXPECT_FALSE(PrepareTarget(Options(ZEL5ENC_TEST_LIBRARY, 1, "take"), now_).rates);
+}
+
+#ifdef ZEL5ENC_SNDFILE_LIBRARY
+TEST_F(RecordTargetTest, ARateTheProviderDoesNotTakeIsRefused) {
+  RecordOptions opus = Options(ZEL5ENC_SNDFILE_LIBRARY, 13, "take");
+  opus.rate = 44100;
+  EXPECT_EQ(Failure(opus),
+            "--rate: provider 13 (Opus, 96 kbit/s) takes 8000, 12000, 16000, 24000, 48000 Hz, "
+            "not 44100");
+  opus.rate = 24000;
+  EXPECT_EQ(PrepareTarget(opus, now_).rates,
+            (ProviderRates{8000, 48000, {8000, 12000, 16000, 24000, 48000}}));
+  RecordOptions flac = Options(ZEL5ENC_SNDFILE_LIBRARY, 11, "take");
+  flac.rate = 700000;
+  EXPECT_THAT(Failure(flac), HasSubstr("takes 1 to 655350 Hz, not 700000"));
+}
+#endif
 
 EncoderProviderEntry Entry(const char* setting, std::int32_t low, std::int32_t high) {
   EncoderProviderEntry entry{};
@@ -114,7 +142,7 @@ EncoderProviderEntry Entry(const char* setting, std::int32_t low, std::int32_t h
 }
 
 TEST(CheckSetting, TakesTheRangeInclusiveAndNamesItWhenOutside) {
-  const ProviderFacts flac{0, 11, "FLAC", Entry("level", 0, 8)};
+  const ProviderFacts flac{0, 11, "FLAC", Entry("level", 0, 8), std::nullopt};
   EXPECT_NO_THROW(CheckSetting(flac, 0));
   EXPECT_NO_THROW(CheckSetting(flac, 8));
   for (const std::int32_t value : {-1, 9}) {
@@ -127,7 +155,8 @@ TEST(CheckSetting, TakesTheRangeInclusiveAndNamesItWhenOutside) {
                     std::to_string(value));
     }
   }
-  EXPECT_NO_THROW(CheckSetting(ProviderFacts{0, 7, "Undescribed", std::nullopt}, 123456));
+  EXPECT_NO_THROW(
+      CheckSetting(ProviderFacts{0, 7, "Undescribed", std::nullopt, std::nullopt}, 123456));
 }
 
 }  // namespace
