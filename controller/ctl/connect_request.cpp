@@ -1,6 +1,7 @@
 #include "ctl/connect_request.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zel5::ctl {
 namespace {
@@ -60,6 +61,20 @@ ControlExtension ConnectRequest(const RecordOptions& options,
   extension.mixRate = MixRate(options, rates, announced);
   extension.mixChannels = options.channels.value_or(kDefaultChannels);
   return extension;
+}
+
+controller::AnnounceHook StartInsideTheConnect(const RecordOptions& options,
+                                               std::optional<ProviderRates> rates,
+                                               std::int32_t linkId) {
+  return [&options, rates = std::move(rates), linkId](const controller::Announcement& announcement,
+                                                      controller::SharedBlock& block) {
+    if (block.Load(&ControlBlock::linkId) != linkId ||
+        block.Load(&ControlBlock::state) != ZEL5_STATE_IDLE) {
+      return;
+    }
+    block.SetExtension(ConnectRequest(options, rates, announcement.record.format));
+    block.Store(&ControlBlock::command, ZEL5_COMMAND_START);
+  };
 }
 
 }  // namespace zel5::ctl

@@ -1,8 +1,10 @@
 // What zel5-ctl asks of the plug-in in the block's extension when a stream
 // announces itself: the conversion quality and the mix format, chosen from
-// the options, the provider's rates and the announced stream's format.
-// Plain functions of their arguments: they allocate nothing beyond their
-// results and run on any thread, the endpoint's window thread among them.
+// the options, the provider's rates and the announced stream's format; and
+// the announce hook that writes it, with the start, before the answer.
+// The choices are plain functions of their arguments; they allocate
+// nothing beyond their results and run on any thread, the endpoint's
+// window thread among them.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 
 #include "ctl/encoder_library.h"
 #include "ctl/record_options.h"
+#include "link/controller_endpoint.h"
 #include "zel5/control_protocol.h"
 
 namespace zel5::ctl {
@@ -31,5 +34,15 @@ std::uint32_t MixRate(const RecordOptions& options, const std::optional<Provider
 ControlExtension ConnectRequest(const RecordOptions& options,
                                 const std::optional<ProviderRates>& rates,
                                 const WAVEFORMATEX& announced);
+
+// The hook for zel5-ctl's endpoint, run on its window thread: into a block
+// that holds linkId (so it is filled) and is Idle, the request for the
+// announced stream and then the start command, last. The connect then
+// takes the start, and the take begins with the plug-in's first buffer. A
+// block not yet filled, or no longer Idle (the link taken back, or
+// published on), is left alone. options must outlive the hook.
+controller::AnnounceHook StartInsideTheConnect(const RecordOptions& options,
+                                               std::optional<ProviderRates> rates,
+                                               std::int32_t linkId);
 
 }  // namespace zel5::ctl

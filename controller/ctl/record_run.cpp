@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ctl/connect_request.h"
 #include "ctl/output_trouble.h"
 #include "ctl/progress_view.h"
 #include "ctl/record_session.h"
@@ -46,12 +47,15 @@ void Apply(const std::vector<Step>& steps, ControllerEndpoint& endpoint) {
   }
 }
 
+// Everything the connect and the start read. The window is registered
+// already, so the link id goes last: the announce hook starts nothing in a
+// block without it.
 void Fill(controller::SharedBlock& block, const RecordOptions& options,
           const RecordTarget& target) {
-  block.Store(&ControlBlock::linkId, kLinkId);
   block.SetEncoderSettings(target.settings);
   block.SetText(&ControlBlock::outputFile, target.output);
   block.SetText(&ControlBlock::libraryPath, options.library);
+  block.Store(&ControlBlock::linkId, kLinkId);
 }
 
 std::optional<std::uint64_t> FileSize(const std::string& path) {
@@ -77,13 +81,12 @@ std::string OutputReason(const Outcome& outcome, const std::optional<ControlBloc
 
 int RunRecord(const RecordOptions& options, const RecordTarget& target,
               platform::SignalWatch& signals, std::ostream& out, std::ostream& err) {
-  const std::unique_ptr<ControllerEndpoint> endpoint = ControllerEndpoint::Create();
+  const std::unique_ptr<ControllerEndpoint> endpoint =
+      ControllerEndpoint::Create(StartInsideTheConnect(options, target.rates, kLinkId));
   if (!endpoint) {
     err << "zel5-ctl: cannot register the controller window\n";
     return 1;
   }
-  // The texts long before the start command: the plug-in reads them when it
-  // sees the command.
   Fill(endpoint->Block(), options, target);
 
   SessionLimits limits;
@@ -100,7 +103,7 @@ int RunRecord(const RecordOptions& options, const RecordTarget& target,
 
   const auto follow = [&](const EndpointLog& fresh) {
     for (const controller::Announcement& announcement : fresh.announcements) {
-      Apply(session.Announced(announcement, std::chrono::steady_clock::now()), *endpoint);
+      session.Announced(announcement, std::chrono::steady_clock::now());
       if (!session.Result() && session.HostProcessId() == announcement.hostProcessId) {
         view.Linked(announcement);
       }

@@ -24,16 +24,15 @@ void Append(std::vector<Step>& steps, std::vector<Step> more) {
 RecordSession::RecordSession(const SessionLimits& limits, std::int32_t linkId, SteadyTime start)
     : limits_(limits), linkId_(linkId), start_(start) {}
 
-std::vector<Step> RecordSession::Announced(const controller::Announcement& announcement,
-                                           SteadyTime now) {
+void RecordSession::Announced(const controller::Announcement& announcement, SteadyTime now) {
   if (phase_ != Phase::kWaiting && phase_ != Phase::kStarting) {
-    return {};
+    return;
   }
   // In kStarting this is a new attempt after one that could not read the
-  // block: the command is still there, or is written again.
+  // block, and the hook has written the start again: its time runs anew.
   host_ = announcement.hostProcessId;
   phase_ = Phase::kStarting;
-  return Write(ZEL5_COMMAND_START, now);
+  Expect(ZEL5_COMMAND_START, now);
 }
 
 std::vector<Step> RecordSession::Posted(const controller::PostedMessage& post, SteadyTime now) {
@@ -141,9 +140,13 @@ std::vector<Step> RecordSession::PauseRequested(SteadyTime now) {
   return pending_ ? std::vector<Step>{} : Write(ZEL5_COMMAND_TOGGLE_PAUSE, now);
 }
 
-std::vector<Step> RecordSession::Write(std::int32_t command, SteadyTime now) {
+void RecordSession::Expect(std::int32_t command, SteadyTime now) {
   const std::int32_t state = published_ ? published_->state : ZEL5_STATE_IDLE;
   pending_ = Pending{command, phase_ == Phase::kStarting ? ZEL5_STATE_IDLE : state, now};
+}
+
+std::vector<Step> RecordSession::Write(std::int32_t command, SteadyTime now) {
+  Expect(command, now);
   return {{Step::kCommand, command}};
 }
 

@@ -1,7 +1,10 @@
 // One recording, from waiting for the plug-in to its end, as a state
 // machine over what happens: announcements, publishes, the link's end, the
 // time, the user's requests and the host's end. It decides what to write
-// into the block and how the program ends; it touches nothing itself.
+// into the block and how the program ends; it touches nothing itself. The
+// start is the exception: the endpoint's announce hook writes it before the
+// answer, so that the connect takes it, and the session follows it from
+// the announcement on. Runs on one thread, the program's main one.
 #pragma once
 
 #include <chrono>
@@ -49,7 +52,10 @@ class RecordSession {
   // link ends.
   RecordSession(const SessionLimits& limits, std::int32_t linkId, SteadyTime start);
 
-  std::vector<Step> Announced(const controller::Announcement& announcement, SteadyTime now);
+  // A stream announced itself and was answered with the block, into which
+  // the announce hook had written the start: the start counts as written
+  // now, and is awaited from now on.
+  void Announced(const controller::Announcement& announcement, SteadyTime now);
   std::vector<Step> Posted(const controller::PostedMessage& post, SteadyTime now);
   // The deadlines; the duration.
   std::vector<Step> Tick(SteadyTime now);
@@ -79,6 +85,7 @@ class RecordSession {
     SteadyTime since;
   };
 
+  void Expect(std::int32_t command, SteadyTime now);
   std::vector<Step> Write(std::int32_t command, SteadyTime now);
   std::vector<Step> Follow(const ControlBlock& block, SteadyTime now);
   std::vector<Step> End(Outcome::Ending ending, std::string reason);

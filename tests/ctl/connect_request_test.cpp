@@ -106,5 +106,37 @@ TEST(ConnectRequest, CarriesTheMarkerAndTheQualityAndLeavesTheAnswersZero) {
   EXPECT_EQ(classic.requests, ZEL5_REQUEST_MIX_FORMAT);
 }
 
+TEST(StartInsideTheConnect, PutsTheRequestAndTheStartIntoAFilledIdleBlock) {
+  RecordOptions options;
+  options.channels = 1;
+  const controller::AnnounceHook hook = StartInsideTheConnect(options, kOpus, 7);
+  controller::SharedBlock block;
+  controller::Announcement announcement{4321, {}};
+  announcement.record.format = Stream(44100, 2);
+
+  hook(announcement, block);
+  EXPECT_EQ(block.Snapshot().command, ZEL5_COMMAND_NONE) << "not filled: no link id yet";
+  EXPECT_EQ(block.Snapshot().extension.magic, 0u);
+
+  block.Store(&ControlBlock::linkId, 7);
+  hook(announcement, block);
+  ControlBlock filled = block.Snapshot();
+  EXPECT_EQ(filled.command, ZEL5_COMMAND_START);
+  EXPECT_EQ(filled.extension.magic, ZEL5_EXTENSION_MAGIC);
+  EXPECT_EQ(filled.extension.requests, ZEL5_REQUEST_HIGH_QUALITY | ZEL5_REQUEST_MIX_FORMAT);
+  EXPECT_EQ(filled.extension.mixRate, 48000u);
+  EXPECT_EQ(filled.extension.mixChannels, 1u);
+
+  // Taken back before the answer: the block ends the link, and starts
+  // nothing.
+  block.Store(&ControlBlock::command, ZEL5_COMMAND_NONE);
+  block.Store(&ControlBlock::state, ZEL5_STATE_FAILED);
+  announcement.record.format = Stream(16000, 1);
+  hook(announcement, block);
+  filled = block.Snapshot();
+  EXPECT_EQ(filled.command, ZEL5_COMMAND_NONE);
+  EXPECT_EQ(filled.extension.mixRate, 48000u);
+}
+
 }  // namespace
 }  // namespace zel5::ctl

@@ -211,6 +211,8 @@ class RecordingTest(SystemTestCase):
         self.assertEqual(host.finish(), 0, host.errors)
         recorded = read_wav(self.path('take.wav'))
         start = self.assertSliceOf(recorded, expected, 1.5)
+        # zel5-ctl's start is in the block before the plug-in links.
+        self.assertEqual(start, 0, 'the take does not begin with the first buffer')
         self.assertEqual(start + frames(recorded), frames(expected),
                          'the end of the stream is missing')
 

@@ -5,9 +5,8 @@
 //   pump     the command is written a moment after the announcement, once
 //            the connect's poll and the pump of the same buffer call have
 //            passed, so a pump half a second later takes it.
-// zel5-ctl writes its command as soon as it has seen the announcement, which
-// the endpoint logs before it answers: that races the connect's own poll,
-// so its start lands in either place.
+// zel5-ctl writes its start from the endpoint's announce hook, before it
+// answers, so its start is always taken inside the connect.
 //
 // Usage: zel5_start_controller connect|pump LIBRARY PROVIDER OUTPUT
 //
