@@ -20,7 +20,54 @@ std::string Clock(std::int64_t milliseconds) {
   return text;
 }
 
+std::string FormatName(std::uint32_t rate, std::uint32_t channels) {
+  const std::string layout = channels == 1   ? "mono"
+                             : channels == 2 ? "stereo"
+                                             : std::to_string(channels) + " channels";
+  return std::to_string(rate) + " Hz " + layout;
+}
+
+// The requests zel5-ctl wrote, as the plug-in wrote them back.
+std::uint32_t Asked(const ControlExtension& extension) {
+  return extension.magic == ZEL5_EXTENSION_MAGIC ? extension.requests : 0;
+}
+
+// Why a request asked for is not in force.
+std::string NotGranted(const ControlExtension& extension, std::uint32_t request) {
+  if (extension.pluginVersion == 0) {
+    return " not granted, plug-in without the extension";
+  }
+  return (extension.refused & request) != 0 ? " refused by the plug-in" : " not granted";
+}
+
 }  // namespace
+
+std::string QualityText(const ControlBlock& block) {
+  const ControlExtension& extension = block.extension;
+  if (extension.pluginVersion != 0 && (extension.granted & ZEL5_REQUEST_HIGH_QUALITY) != 0) {
+    return "high";
+  }
+  if ((Asked(extension) & ZEL5_REQUEST_HIGH_QUALITY) == 0) {
+    return "classic";
+  }
+  return "classic: high" + NotGranted(extension, ZEL5_REQUEST_HIGH_QUALITY);
+}
+
+std::string MixText(const ControlBlock& block) {
+  const ControlExtension& extension = block.extension;
+  const bool asked = (Asked(extension) & ZEL5_REQUEST_MIX_FORMAT) != 0;
+  const std::string wanted = FormatName(extension.mixRate, extension.mixChannels);
+  if (extension.pluginVersion == 0) {
+    return asked ? "as the first stream: " + wanted + NotGranted(extension, ZEL5_REQUEST_MIX_FORMAT)
+                 : "as the first stream";
+  }
+  const std::string actual =
+      FormatName(extension.mixFormat.nSamplesPerSec, extension.mixFormat.nChannels);
+  if (!asked || (extension.granted & ZEL5_REQUEST_MIX_FORMAT) != 0) {
+    return actual;
+  }
+  return actual + ": " + wanted + NotGranted(extension, ZEL5_REQUEST_MIX_FORMAT);
+}
 
 std::string StateName(std::int32_t state) {
   switch (state) {
@@ -55,7 +102,8 @@ std::string StateLine(const ControlBlock& block, bool withDetails) {
   std::ostringstream line;
   line << "zel5-ctl: " << StateName(block.state);
   if (withDetails) {
-    line << ' ' << FieldText(block.outputFile) << " (" << EncoderText(block) << ')';
+    line << ' ' << FieldText(block.outputFile) << " (" << EncoderText(block) << "), quality "
+         << QualityText(block) << ", mix " << MixText(block);
   }
   return line.str();
 }
@@ -93,7 +141,8 @@ std::string LiveStatus(const ControlBlock& block, std::int64_t recordedMilliseco
     line << "  " << SizeText(*fileBytes);
   }
   line << "  A " << block.counterA << "  B " << block.counterB << "  "
-       << FieldText(block.outputFile);
+       << FieldText(block.outputFile) << "  quality " << QualityText(block) << "  mix "
+       << MixText(block);
   return line.str();
 }
 
@@ -111,6 +160,8 @@ std::string Summary(const ControlBlock& block, std::optional<std::uint64_t> file
     text << "Size:      " << *fileBytes << " bytes (" << SizeText(*fileBytes) << ")\n";
   }
   text << "Encoder:   " << EncoderText(block) << '\n'
+       << "Quality:   " << QualityText(block) << '\n'
+       << "Mix:       " << MixText(block) << '\n'
        << "Counter A: " << block.counterA << '\n'
        << "Counter B: " << block.counterB << '\n';
   return text.str();

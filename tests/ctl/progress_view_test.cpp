@@ -52,7 +52,8 @@ TEST(ProgressView, WithoutATerminalOneLinePerChangeOfState) {
   EXPECT_EQ(out.str(),
             "zel5-ctl: waiting up to 30 s for the plug-in\n"
             "zel5-ctl: linked to /opt/host/zel5-host (process 4711)\n"
-            "zel5-ctl: Recording out/take.wav (WAV PCM 16-bit: 44100, 2, 16)\n"
+            "zel5-ctl: Recording out/take.wav (WAV PCM 16-bit: 44100, 2, 16), quality classic, "
+            "mix as the first stream\n"
             "zel5-ctl: Paused\n"
             "zel5-ctl: Recording\n"
             "zel5-ctl: Stopped\n"
@@ -60,6 +61,8 @@ TEST(ProgressView, WithoutATerminalOneLinePerChangeOfState) {
             "File:      out/take.wav\n"
             "Duration:  0.000 s\n"
             "Encoder:   WAV PCM 16-bit: 44100, 2, 16\n"
+            "Quality:   classic\n"
+            "Mix:       as the first stream\n"
             "Counter A: 0\n"
             "Counter B: 0\n");
 }
