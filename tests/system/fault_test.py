@@ -44,8 +44,9 @@ class FaultTest(SystemTestCase):
         return self.launch(name, list(wrapper) + command(name) + [str(a) for a in args], **popen)
 
     def controller(self, out, *args):
+        # The classic conversion, which zel5-convert makes bit for bit.
         ctl = self.start('zel5-ctl', 'record', '--library', recording_test.WAV_ENCODER,
-                         '--provider', 1, '--out', self.path(out), *args)
+                         '--provider', 1, '--out', self.path(out), '--quality', 'classic', *args)
         ctl.wait_line(r'waiting up to')
         return ctl
 

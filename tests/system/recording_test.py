@@ -58,12 +58,14 @@ def run_tool(name, *args):
     run_to_end(command(name) + [str(a) for a in args])
 
 
-def read_wav(path):
+def read_wav(path, rate=RATE, channels=2):
     """The 16-bit PCM bytes of a WAV file that the WAV encoder wrote, after
-    checking that its header agrees with the file: the sizes it states are
-    those of what the file holds, up to the last written block. The chunks
-    are walked as any reader would: RIFF or RF64, whose ds64 chunk holds the
-    sizes that do not fit 32 bits, and chunks such as JUNK skipped."""
+    checking that it holds rate and channels and that its header agrees with
+    the file: the sizes it states are those of what the file holds, up to
+    the last written block. The chunks are walked as any reader would: RIFF
+    or RF64, whose ds64 chunk holds the sizes that do not fit 32 bits, and
+    chunks such as JUNK skipped."""
+    frame_bytes = 2 * channels
     with open(path, 'rb') as f:
         data = f.read()
     assert len(data) >= 12, f'{path}: {len(data)} bytes, no header'
@@ -83,13 +85,14 @@ def read_wav(path):
             if riff == b'RF64':
                 assert size == 0xFFFFFFFF and riff_size == 0xFFFFFFFF, path
                 size, riff_size = wide['data'], wide['riff']
-                assert wide['frames'] == size // FRAME_BYTES, path
+                assert wide['frames'] == size // frame_bytes, path
             break
         at = body + size + size % 2
     else:
         raise AssertionError(f'{path}: no data chunk')
-    assert fmt == (1, 2, RATE, RATE * 4, 4, 16), f'{path}: format {fmt}'
-    assert size % FRAME_BYTES == 0, f'{path}: data size {size}'
+    assert fmt == (1, channels, rate, rate * frame_bytes, frame_bytes, 16), \
+        f'{path}: format {fmt}'
+    assert size % frame_bytes == 0, f'{path}: data size {size}'
     assert body + size <= len(data), f'{path}: states {size} bytes, holds {len(data) - body}'
     assert riff_size == body + size - 8, f'{path}: RIFF size {riff_size}, data {size}'
     return data[body:body + size]
@@ -137,10 +140,12 @@ class RecordingTest(SystemTestCase):
     def start(self, name, *args):
         return self.launch(name, command(name) + [str(a) for a in args])
 
-    def controller(self, out, *args, library=None):
-        """zel5-ctl recording into out, once its window is registered."""
+    def controller(self, out, *args, library=None, quality='classic'):
+        """zel5-ctl recording into out, once its window is registered; with
+        the classic conversion unless asked otherwise, which zel5-convert
+        makes bit for bit."""
         ctl = self.start('zel5-ctl', 'record', '--library', library or WAV_ENCODER,
-                         '--provider', 1, '--out', self.path(out), *args)
+                         '--provider', 1, '--out', self.path(out), '--quality', quality, *args)
         ctl.wait_line(r'waiting up to')
         return ctl
 
@@ -170,18 +175,18 @@ class RecordingTest(SystemTestCase):
             host.send(signal.SIGTERM)
         return host.finish()
 
-    def signal_pcm(self, name, rate, channels, seconds, source, gain):
+    def signal_pcm(self, name, rate, channels, seconds, source, gain, mix=(RATE, 2)):
         """What the converter makes of a generator's whole signal, in the mix
-        format, as the host generates it."""
+        format (rate, channels), as the host generates it."""
         doubles = self.path(name + '.f64')
         run_tool('zel5-signal', '--rate', rate, '--channels', channels, '--seconds', seconds,
                  '--signal', source, '--gain', gain, doubles)
-        return self.converted(doubles, rate, channels)
+        return self.converted(doubles, rate, channels, mix)
 
-    def converted(self, source, rate, channels):
+    def converted(self, source, rate, channels, mix=(RATE, 2)):
         out = source + '.s16'
         run_tool('zel5-convert', '--in-rate', rate, '--in-channels', channels,
-                 '--out-rate', RATE, '--out-channels', 2, source, out)
+                 '--out-rate', mix[0], '--out-channels', mix[1], source, out)
         with open(out, 'rb') as f:
             return f.read()
 
@@ -215,6 +220,39 @@ class RecordingTest(SystemTestCase):
         self.assertEqual(start, 0, 'the take does not begin with the first buffer')
         self.assertEqual(start + frames(recorded), frames(expected),
                          'the end of the stream is missing')
+
+    # The mix format zel5-ctl asks for: stereo at the stream's rate unless
+    # --rate and --channels say otherwise, whatever stream links first.
+
+    def assertWholeStream(self, recorded, expected):
+        """The take is the stream converted, from its first frame to its
+        end."""
+        self.assertGreater(len(recorded), 0)
+        self.assertEqual(recorded, expected[:len(recorded)],
+                         'the take is not the stream from its first frame on')
+        self.assertEqual(len(recorded), len(expected), 'the end of the stream is missing')
+
+    def test_a_mono_stream_that_links_first_still_records_stereo(self):
+        expected = self.signal_pcm('mono', 22050, 1, 3, 'noise', 0.8, mix=(22050, 2))
+        ctl = self.controller('mono')
+        host = self.start('zel5-host', '--rate', 22050, '--channels', 1, '--seconds', 3,
+                          '--gain', 0.8, 'noise')
+        line, _ = ctl.wait_line(r'Recording')
+        self.assertIn('quality classic, mix 22050 Hz stereo', line)
+        self.assertEqual(ctl.finish(), 0, ctl.errors)
+        self.assertEqual(host.finish(), 0, host.errors)
+        self.assertWholeStream(read_wav(self.path('mono.wav'), 22050, 2), expected)
+
+    def test_rate_and_channels_asked_for_fix_the_mix_format(self):
+        expected = self.signal_pcm('stereo', RATE, 2, 3, 'noise', 0.8, mix=(16000, 1))
+        ctl = self.controller('asked', '--rate', 16000, '--channels', 1)
+        host = self.start('zel5-host', '--seconds', 3, '--gain', 0.8, 'noise')
+        line, _ = ctl.wait_line(r'Recording')
+        self.assertIn('quality classic, mix 16000 Hz mono', line)
+        self.assertEqual(ctl.finish(), 0, ctl.errors)
+        self.assertEqual(host.finish(), 0, host.errors)
+        self.assertTrue(any(line == 'Mix:       16000 Hz mono' for line in ctl.seen), ctl.seen)
+        self.assertWholeStream(read_wav(self.path('asked.wav'), 16000, 1), expected)
 
     def test_two_streams_are_mixed_as_the_saturated_sum_of_their_conversions(self):
         # The stereo stream links first and sets the mix format; the mono one

@@ -129,8 +129,9 @@ class SndfileCrashTest(SystemTestCase):
         return self.launch(name, [os.path.join(BIN, name)] + [str(a) for a in args])
 
     def controller(self, provider, out):
+        # The classic conversion, which zel5-convert makes bit for bit.
         ctl = self.start('zel5-ctl', 'record', '--library', LIBRARY, '--provider', provider,
-                         '--out', self.path(out))
+                         '--out', self.path(out), '--quality', 'classic')
         ctl.wait_line(r'waiting up to')
         return ctl
 
