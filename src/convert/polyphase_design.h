@@ -1,0 +1,42 @@
+// The band-limited resamplers' filter: a polyphase Kaiser-windowed sinc,
+// flat within 0.01 dB up to a passband end (0.45 of the lower rate at
+// most), at least 110 dB down from half the lower rate. Takes a ratio and a
+// passband; gives the filter's length and its rows of coefficients, one per
+// phase or per step of a finer grid. Computes from sinc_design.h alone, so
+// every system gives the same bits. Allocates nothing; any thread.
+#pragma once
+
+#include <cstdint>
+
+namespace zel5 {
+
+struct PolyphaseDesign {
+  // The ratio output/input = up/down in lowest terms.
+  std::uint64_t up = 0;
+  std::uint64_t down = 1;
+  // Taps on each side of an output's instant, in input frames: the delay.
+  std::uint32_t halfWidth = 0;
+  double passbandEnd = 0.0;
+
+  // Taps of one row: 2 * halfWidth + 1.
+  std::uint32_t taps() const { return 2 * halfWidth + 1; }
+};
+
+// The largest term of a reduced ratio: positions stay within 64 bits.
+inline constexpr std::uint64_t kLargestPolyphaseTerm = 0x7FFFFFFF;
+
+// The design for up/down (reduced here), or false for a zero term, a term
+// over kLargestPolyphaseTerm after reduction, or a half width over
+// largestHalfWidth. passbandEnd is in shares of the lower rate and must
+// lie in (0, 0.5).
+bool DesignPolyphase(std::uint64_t up, std::uint64_t down, double passbandEnd,
+                     std::uint64_t largestHalfWidth, PolyphaseDesign* design);
+
+// Writes rowCount rows of rowLength (at least taps() + 1) coefficients:
+// row r is the phase r / steps of an input frame, its tap j meeting input
+// frame i - 2 * halfWidth + j when i is the output's newest frame; taps
+// past taps() are zero.
+void DesignRows(const PolyphaseDesign& design, std::uint64_t steps, std::uint64_t rowCount,
+                std::uint32_t rowLength, double* rows);
+
+}  // namespace zel5
