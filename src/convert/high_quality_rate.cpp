@@ -4,7 +4,7 @@ namespace zel5 {
 
 bool HighQualityRate::Prepare(std::uint32_t inputRate, std::uint32_t outputRate,
                               std::uint32_t channels) {
-  return resampler_.Prepare(outputRate, inputRate, channels, BandLimitedResampler::kFullPassband);
+  return resampler_.Prepare(outputRate, inputRate, channels);
 }
 
 std::uint64_t HighQualityRate::OutputCount(std::uint32_t frames) const {

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "convert/band_limited_resampler.h"
+#include "convert/single_precision_resampler.h"
 #include "zel5/sample_block.h"
 
 namespace zel5 {
@@ -26,8 +26,8 @@ class HighQualityRate {
 
   // The frames the next block of this many input frames gives.
   std::uint64_t OutputCount(std::uint32_t frames) const;
-  // As BandLimitedResampler::Process: the first `room` frames are written,
-  // the rest are skipped without being made.
+  // The first `room` frames are written, the rest skipped without being
+  // made.
   std::uint32_t Process(SampleBlock block, double* outputLeft, double* outputRight,
                         std::uint64_t room);
   // Back to silence at phase 0; the coefficients stay.
@@ -39,7 +39,7 @@ class HighQualityRate {
   std::uint32_t DelayFrames() const { return resampler_.DelayFrames(); }
 
  private:
-  BandLimitedResampler resampler_;
+  SinglePrecisionResampler resampler_;
 };
 
 }  // namespace zel5

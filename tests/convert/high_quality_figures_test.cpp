@@ -171,10 +171,11 @@ TEST_P(HighQualityPassband, IsFlatWithin0p01DbTo0p45OfTheLowerRate) {
   }
 }
 
+// 47999 Hz to 44100 Hz interpolates between the rows of a grid.
 INSTANTIATE_TEST_SUITE_P(RatePairs, HighQualityPassband,
                          ::testing::Values(RatePair{44100, 48000}, RatePair{48000, 44100},
                                            RatePair{11025, 48000}, RatePair{44100, 22050},
-                                           RatePair{48000, 8000}),
+                                           RatePair{48000, 8000}, RatePair{47999, 44100}),
                          PairName);
 
 // Markers a second apart land a second of the output rate apart, each at

@@ -297,7 +297,7 @@ TEST(HighQualityBits, AreTheSameOnEverySystem) {
       hash = (hash ^ byte) * 1099511628211u;
     }
   }
-  EXPECT_EQ(hash, 13710311031766387465u);
+  EXPECT_EQ(hash, 6113463336875528720u);
 }
 
 }  // namespace
