@@ -53,7 +53,8 @@ class FormatConverterImpl final : public FormatConverter {
 
  private:
   bool ratesDiffer() const { return input_.nSamplesPerSec != output_.nSamplesPerSec; }
-  // True when a block of this many input frames can be stuffed and filtered.
+  // True when a block of this many input frames can be stuffed and filtered,
+  // or taken by the high-quality path.
   bool fitsOneBlock(std::uint32_t frames) const;
   // Rate change, channel mapping and PCM output of a block in doubles; its
   // arrays are only read.
@@ -188,7 +189,10 @@ void FormatConverterImpl::PrepareCorrection() {
 }
 
 bool FormatConverterImpl::fitsOneBlock(std::uint32_t frames) const {
-  return !ratesDiffer() || highQuality_ ||
+  if (highQuality_) {
+    return frames <= HighQualityRate::kLargestBlock;
+  }
+  return !ratesDiffer() ||
          static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(resampler_.upFactor()) <=
              kLargestStuffedBlock;
 }

@@ -9,18 +9,16 @@
 namespace zel5 {
 namespace {
 
-// Relative to the lower of the two rates: the stopband starts at 0.5, and
-// the Kaiser window is designed for 115 dB, a margin over the 110 dB
+// The Kaiser window is designed for 115 dB, a margin over the 110 dB
 // promised. Its length follows Kaiser's formula, (115 - 7.95) / (2.285 *
-// 2 pi) over the transition's width: 149.2 taps at the lower rate for 0.45
-// to 0.5, 75 on each side.
-constexpr double kStopbandStart = 0.5;
+// 2 pi) over the transition's width in shares of the lower rate: 149.2
+// taps at the lower rate for 0.45 to 0.5, 75 on each side.
 constexpr double kKaiserBeta = 0.1102 * (115.0 - 8.7);
 constexpr double kKaiserLength = (115.0 - 7.95) / (2.285 * 2.0 * 3.141592653589793);
 
 }  // namespace
 
-bool DesignPolyphase(std::uint64_t up, std::uint64_t down, double passbandEnd,
+bool DesignPolyphase(std::uint64_t up, std::uint64_t down, double passbandEnd, double stopbandStart,
                      std::uint64_t largestHalfWidth, PolyphaseDesign* design) {
   if (up == 0 || down == 0) {
     return false;
@@ -34,7 +32,7 @@ bool DesignPolyphase(std::uint64_t up, std::uint64_t down, double passbandEnd,
   // Going down, the band and so the filter's steepness scale with the
   // ratio: in input frames the filter is longer by down / up.
   const auto halfWidthAtLowerRate =
-      static_cast<std::uint64_t>(std::ceil(kKaiserLength / (kStopbandStart - passbandEnd) / 2.0));
+      static_cast<std::uint64_t>(std::ceil(kKaiserLength / (stopbandStart - passbandEnd) / 2.0));
   const std::uint64_t halfWidth =
       down > up ? (halfWidthAtLowerRate * down + up - 1) / up : halfWidthAtLowerRate;
   if (halfWidth > largestHalfWidth) {
@@ -44,6 +42,7 @@ bool DesignPolyphase(std::uint64_t up, std::uint64_t down, double passbandEnd,
   design->down = down;
   design->halfWidth = static_cast<std::uint32_t>(halfWidth);
   design->passbandEnd = passbandEnd;
+  design->stopbandStart = stopbandStart;
   return true;
 }
 
@@ -55,7 +54,7 @@ void DesignRows(const PolyphaseDesign& design, std::uint64_t steps, std::uint64_
                           : 1.0;
   // The output stands for the instant W frames before i + offset, so tap
   // j's weight is the prototype at offset + W - j.
-  const SincPrototype prototype((design.passbandEnd + kStopbandStart) / 2.0 * band,
+  const SincPrototype prototype((design.passbandEnd + design.stopbandStart) / 2.0 * band,
                                 static_cast<double>(halfWidth), kKaiserBeta);
   std::fill(rows, rows + rowCount * rowLength, 0.0);
   // The prototype is even, so the row of offset 1 - r/steps is row r

@@ -1,9 +1,9 @@
 // The band-limited resamplers' filter: a polyphase Kaiser-windowed sinc,
-// flat within 0.01 dB up to a passband end (0.45 of the lower rate at
-// most), at least 110 dB down from half the lower rate. Takes a ratio and a
-// passband; gives the filter's length and its rows of coefficients, one per
-// phase or per step of a finer grid. Computes from sinc_design.h alone, so
-// every system gives the same bits. Allocates nothing; any thread.
+// flat within 0.01 dB up to a passband end, at least 110 dB down from a
+// stopband start, both in shares of the lower rate (0.45 and 0.5 for the
+// full band). Takes a ratio and the band; gives the filter's length and its
+// rows of coefficients, one per phase or per step of a finer grid. Computes from sinc_design.h
+// alone, so every system gives the same bits. Allocates nothing; any thread.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@ struct PolyphaseDesign {
   // Taps on each side of an output's instant, in input frames: the delay.
   std::uint32_t halfWidth = 0;
   double passbandEnd = 0.0;
+  double stopbandStart = 0.5;
 
   // Taps of one row: 2 * halfWidth + 1.
   std::uint32_t taps() const { return 2 * halfWidth + 1; }
@@ -25,11 +26,16 @@ struct PolyphaseDesign {
 // The largest term of a reduced ratio: positions stay within 64 bits.
 inline constexpr std::uint64_t kLargestPolyphaseTerm = 0x7FFFFFFF;
 
+// Where the stopband starts for a signal that fills its band: half the
+// lower rate, so nothing aliases.
+inline constexpr double kHalfTheLowerRate = 0.5;
+
 // The design for up/down (reduced here), or false for a zero term, a term
 // over kLargestPolyphaseTerm after reduction, or a half width over
-// largestHalfWidth. passbandEnd is in shares of the lower rate and must
-// lie in (0, 0.5).
-bool DesignPolyphase(std::uint64_t up, std::uint64_t down, double passbandEnd,
+// largestHalfWidth. 0 < passbandEnd < stopbandStart, in shares of the
+// lower rate; a stopband past 0.5 suits a signal known to hold nothing
+// between 0.5 and it.
+bool DesignPolyphase(std::uint64_t up, std::uint64_t down, double passbandEnd, double stopbandStart,
                      std::uint64_t largestHalfWidth, PolyphaseDesign* design);
 
 // Writes rowCount rows of rowLength (at least taps() + 1) coefficients:

@@ -9,7 +9,6 @@
 namespace zel5 {
 namespace {
 
-constexpr double kFullPassband = 0.45;
 // More coefficients than these (1 MiB) is a ratio no stream needs: an input
 // thousands of times faster than the output.
 constexpr std::uint64_t kLargestTable = std::uint64_t{1} << 18;
@@ -75,12 +74,12 @@ void Dot4(const float* const rows[kGroup], const float* left, const float* right
 
 }  // namespace
 
-bool SinglePrecisionResampler::Prepare(std::uint64_t up, std::uint64_t down,
-                                       std::uint32_t channels) {
+bool SinglePrecisionResampler::Prepare(std::uint64_t up, std::uint64_t down, std::uint32_t channels,
+                                       double passbandEnd, double stopbandStart) {
   clock_ = PolyphaseClock{};
   PolyphaseDesign design;
   if ((channels != 1 && channels != 2) ||
-      !DesignPolyphase(up, down, kFullPassband, kLargestTable, &design)) {
+      !DesignPolyphase(up, down, passbandEnd, stopbandStart, kLargestTable, &design)) {
     return false;
   }
   up = design.up;

@@ -1,7 +1,7 @@
 // Sample-rate change by a rational ratio through the band-limited
-// resamplers' filter at its full passband (polyphase_design.h: flat within
-// 0.01 dB up to 0.45 of the lower rate, at least 110 dB down from 0.5 of
-// it), computed in single precision for speed: coefficients and history in
+// resamplers' filter (polyphase_design.h: flat within 0.01 dB up to its
+// passband end, at least 110 dB down from its stopband start), computed in
+// single precision for speed: coefficients and history in
 // floats, four outputs at a time sharing each load of the input, four taps
 // per instruction. Each output is summed in one fixed order, so every
 // system gives the same bits; single precision leaves the rounding near
@@ -29,11 +29,13 @@ namespace zel5 {
 class SinglePrecisionResampler {
  public:
   // Prepares output/input = up/down (reduced) for 1 or 2 channels, from
-  // silence. Returns false, and is then unprepared, for a zero term, a term
+  // silence, with the band in shares of the lower rate (0.45 to 0.5 for a
+  // signal that fills its band). Returns false, and is then unprepared, for a zero term, a term
   // over 2^31 - 1 after reduction, a ratio whose coefficients would pass
   // 1 MiB (an input thousands of times faster than the output), or another
   // channel count. Throws std::bad_alloc.
-  bool Prepare(std::uint64_t up, std::uint64_t down, std::uint32_t channels);
+  bool Prepare(std::uint64_t up, std::uint64_t down, std::uint32_t channels, double passbandEnd,
+               double stopbandStart);
 
   // The output frames of the next block of this many input frames.
   std::uint64_t OutputCount(std::uint32_t frames) const { return clock_.OutputCount(frames); }

@@ -59,7 +59,8 @@ Resampled ResampleSettled(const RatePair& pair, std::vector<double> left,
     out.right.insert(out.right.end(), outRight.begin(), outRight.end());
   }
   const auto settle = static_cast<std::ptrdiff_t>(
-      (2 * std::uint64_t{rate.DelayFrames()} + 1) * rate.up() / rate.down() + 1);
+      std::ceil((2.0 * rate.DelayFrames() + 1.0) * static_cast<double>(rate.up()) /
+                static_cast<double>(rate.down())));
   out.left.erase(out.left.begin(), out.left.begin() + settle);
   out.right.erase(out.right.begin(), out.right.begin() + settle);
   return out;
@@ -115,7 +116,7 @@ TEST_P(HighQualityThdPlusNoise, On16BitsIsTheFloorOfTheSineMadeAtTheOutputRate) 
   const RatePair& pair = GetParam();
   HighQualityRate rate;
   ASSERT_TRUE(rate.Prepare(pair.in, pair.out, 2));
-  const double delaySeconds = static_cast<double>(rate.DelayFrames()) / pair.in;
+  const double delaySeconds = rate.DelayFrames() / pair.in;
   std::vector<double> direct(pair.out);
   for (std::size_t k = 0; k < direct.size(); ++k) {
     const double seconds = static_cast<double>(k) / pair.out - delaySeconds;

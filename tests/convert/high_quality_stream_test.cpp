@@ -297,7 +297,7 @@ TEST(HighQualityBits, AreTheSameOnEverySystem) {
       hash = (hash ^ byte) * 1099511628211u;
     }
   }
-  EXPECT_EQ(hash, 6113463336875528720u);
+  EXPECT_EQ(hash, 15834498163841262309u);
 }
 
 }  // namespace
