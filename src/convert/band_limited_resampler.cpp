@@ -70,7 +70,7 @@ bool BandLimitedResampler::Prepare(std::uint64_t up, std::uint64_t down, std::ui
   PolyphaseDesign design;
   if ((channels != 1 && channels != 2) ||
       !(passbandEnd >= kNarrowestPassband && passbandEnd <= kFullPassband) ||
-      !DesignPolyphase(up, down, passbandEnd, kHalfTheLowerRate, kLargestTable, &design)) {
+      !DesignPolyphase(up, down, PolyphaseBand{passbandEnd}, kLargestTable, &design)) {
     return false;
   }
   up = design.up;

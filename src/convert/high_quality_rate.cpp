@@ -7,12 +7,14 @@
 namespace zel5 {
 namespace {
 
-constexpr double kFullPassband = 0.45;
+constexpr PolyphaseBand kFullBand{0.45};
 // After doubling, the signal holds its band up to a quarter of the doubled
 // rate and nothing from there to three quarters, where its first image
-// starts: the second step keeps the first and stops from the image on.
-constexpr double kDoubledPassband = kFullPassband / 2.0;
-constexpr double kDoubledStopband = 0.75;
+// starts: the second step keeps the first and stops from the image on. The
+// images lie near that stopband's start, where a window's attenuation is
+// at its least: designed for 140 dB they stay as far down as the doubling
+// leaves the rest, for two taps more.
+constexpr PolyphaseBand kAfterDoubling{0.225, 0.75, 140.0};
 
 // Grows an array to at least count samples.
 double* ScratchOf(std::vector<double>& scratch, std::uint64_t count) {
@@ -33,14 +35,12 @@ bool HighQualityRate::Prepare(std::uint32_t inputRate, std::uint32_t outputRate,
   }
   if (std::uint64_t{outputRate} >= 3 * std::uint64_t{inputRate}) {
     auto doubling = std::make_unique<SinglePrecisionResampler>();
-    if (!doubling->Prepare(2, 1, channels, kFullPassband, kHalfTheLowerRate) ||
-        !resampler_.Prepare(outputRate, 2 * std::uint64_t{inputRate}, channels, kDoubledPassband,
-                            kDoubledStopband)) {
+    if (!doubling->Prepare(2, 1, channels, kFullBand) ||
+        !resampler_.Prepare(outputRate, 2 * std::uint64_t{inputRate}, channels, kAfterDoubling)) {
       return false;
     }
     doubling_ = std::move(doubling);
-  } else if (!resampler_.Prepare(outputRate, inputRate, channels, kFullPassband,
-                                 kHalfTheLowerRate)) {
+  } else if (!resampler_.Prepare(outputRate, inputRate, channels, kFullBand)) {
     return false;
   }
   const std::uint64_t common = std::gcd(outputRate, inputRate);

@@ -75,11 +75,11 @@ void Dot4(const float* const rows[kGroup], const float* left, const float* right
 }  // namespace
 
 bool SinglePrecisionResampler::Prepare(std::uint64_t up, std::uint64_t down, std::uint32_t channels,
-                                       double passbandEnd, double stopbandStart) {
+                                       const PolyphaseBand& band) {
   clock_ = PolyphaseClock{};
   PolyphaseDesign design;
   if ((channels != 1 && channels != 2) ||
-      !DesignPolyphase(up, down, passbandEnd, stopbandStart, kLargestTable, &design)) {
+      !DesignPolyphase(up, down, band, kLargestTable, &design)) {
     return false;
   }
   up = design.up;

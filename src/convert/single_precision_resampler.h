@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "convert/polyphase_clock.h"
+#include "convert/polyphase_design.h"
 #include "zel5/sample_block.h"
 
 namespace zel5 {
@@ -34,8 +35,8 @@ class SinglePrecisionResampler {
   // over 2^31 - 1 after reduction, a ratio whose coefficients would pass
   // 1 MiB (an input thousands of times faster than the output), or another
   // channel count. Throws std::bad_alloc.
-  bool Prepare(std::uint64_t up, std::uint64_t down, std::uint32_t channels, double passbandEnd,
-               double stopbandStart);
+  bool Prepare(std::uint64_t up, std::uint64_t down, std::uint32_t channels,
+               const PolyphaseBand& band);
 
   // The output frames of the next block of this many input frames.
   std::uint64_t OutputCount(std::uint32_t frames) const { return clock_.OutputCount(frames); }

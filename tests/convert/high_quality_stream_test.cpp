@@ -297,7 +297,7 @@ TEST(HighQualityBits, AreTheSameOnEverySystem) {
       hash = (hash ^ byte) * 1099511628211u;
     }
   }
-  EXPECT_EQ(hash, 15834498163841262309u);
+  EXPECT_EQ(hash, 3606150554403172618u);
 }
 
 }  // namespace
