@@ -152,9 +152,9 @@ int main() {
                                     {8000, 44100},  {44100, 22050}, {22050, 44100}};
   std::printf("| Converter |");
   for (const auto& pair : pairs) {
-    std::printf(" THD+N %u → %u |", pair[0], pair[1]);
+    std::printf(" THD+N, %u → %u (dB) |", pair[0], pair[1]);
   }
-  std::printf(" 10 kHz left, 48000 → 8000 | Level at 0.45, 44100 → 48000 |\n|---|");
+  std::printf(" 10 kHz left, 48000 → 8000 (dB) | Level at 0.45, 44100 → 48000 (dB) |\n|---|");
   for (std::size_t i = 0; i < std::size(pairs) + 2; ++i) {
     std::printf("---:|");
   }
@@ -174,7 +174,7 @@ int main() {
     std::printf(" %s |", Db(zel5::test::DbOf(rms, 0.5 / std::sqrt(2.0))).c_str());
     const double edge = 0.45 * 44100.0;
     const std::vector<double> top = Settled(converter.convert, 44100, 48000, edge, 1.0);
-    std::printf(" %.3f dB |\n",
+    std::printf(" %.3f |\n",
                 zel5::test::DbOf(zel5::test::FitTone(top, edge / 48000.0).amplitude, 0.5));
   }
   return 0;
