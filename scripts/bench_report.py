@@ -209,7 +209,8 @@ def pair_text(pair):
 def share_met(value, goal):
     if value >= goal:
         return "yes"
-    return f"no ({value / goal:.0%} of it)"
+    # Rounded down, so that a figure just short never reads as 100%.
+    return f"no ({math.floor(value / goal * 100)}% of it)"
 
 
 def figures(context, results, command, build_dir, plot_name):
