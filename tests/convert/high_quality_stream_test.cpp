@@ -104,9 +104,10 @@ std::uint64_t CeilOf(std::uint64_t frames, const RatePair& pair) {
   return (frames * pair.out + pair.in - 1) / pair.in;
 }
 
-class HighQualityStream : public ::testing::TestWithParam<RatePair> {};
+// The same bytes however the stream is split, and from PCM as from doubles.
+class HighQualitySplits : public ::testing::TestWithParam<RatePair> {};
 
-TEST_P(HighQualityStream, WholeInBlocksAndInOddSplitsGiveTheSameBytes) {
+TEST_P(HighQualitySplits, WholeInBlocksAndInOddSplitsGiveTheSameBytes) {
   const RatePair& pair = GetParam();
   const std::uint32_t total = pair.in / 5;
   const std::vector<double> left = test::UniformNoise(total, 1, 0.9);
@@ -121,7 +122,7 @@ TEST_P(HighQualityStream, WholeInBlocksAndInOddSplitsGiveTheSameBytes) {
 }
 
 // PCM bytes in give what their doubles give: 16-bit samples over 32767.
-TEST_P(HighQualityStream, PcmBytesGiveWhatTheirDoublesGive) {
+TEST_P(HighQualitySplits, PcmBytesGiveWhatTheirDoublesGive) {
   const RatePair& pair = GetParam();
   const std::uint32_t total = pair.in / 10;
   const std::vector<double> noise = test::UniformNoise(total * pair.inChannels, 3, 0.9);
@@ -153,9 +154,13 @@ TEST_P(HighQualityStream, PcmBytesGiveWhatTheirDoublesGive) {
   EXPECT_EQ(joined, fromDoubles);
 }
 
+INSTANTIATE_TEST_SUITE_P(RatePairs, HighQualitySplits, ::testing::ValuesIn(kPairs), PairName);
+
 // However a long stream is split, every call leaves it at exactly
 // ceil(n x output / input) frames for the n frames so far.
-TEST_P(HighQualityStream, FrameCountsAreExactAfterEveryBlockOfALongRun) {
+class HighQualityFrameCount : public ::testing::TestWithParam<RatePair> {};
+
+TEST_P(HighQualityFrameCount, IsExactAfterEveryBlockOfALongRun) {
   const RatePair& pair = GetParam();
   Stream stream(pair);
   const std::vector<double> x = test::UniformNoise(pair.in, 4, 0.5);
@@ -169,9 +174,13 @@ TEST_P(HighQualityStream, FrameCountsAreExactAfterEveryBlockOfALongRun) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(RatePairs, HighQualityFrameCount, ::testing::ValuesIn(kPairs), PairName);
+
 // A caller short of room gets the first frames of the block, and the next
 // block comes out as if every frame had been taken.
-TEST_P(HighQualityStream, ACallerShortOfRoomGetsWhatFitsAndStaysInStep) {
+class HighQualityRoom : public ::testing::TestWithParam<RatePair> {};
+
+TEST_P(HighQualityRoom, ACallerShortOfRoomGetsWhatFitsAndStaysInStep) {
   const RatePair& pair = GetParam();
   const std::uint32_t n = pair.in / 100;
   const std::vector<double> x = test::UniformNoise(4 * n, 5, 0.9);
@@ -190,7 +199,11 @@ TEST_P(HighQualityStream, ACallerShortOfRoomGetsWhatFitsAndStaysInStep) {
   }
 }
 
-TEST_P(HighQualityStream, ResetStartsAgainFromSilence) {
+INSTANTIATE_TEST_SUITE_P(RatePairs, HighQualityRoom, ::testing::ValuesIn(kPairs), PairName);
+
+class HighQualityReset : public ::testing::TestWithParam<RatePair> {};
+
+TEST_P(HighQualityReset, StartsAgainFromSilenceWithTheSameFilter) {
   const RatePair& pair = GetParam();
   Stream stream(pair);
   const std::vector<double> x = test::UniformNoise(pair.in / 10, 6, 0.9);
@@ -200,7 +213,11 @@ TEST_P(HighQualityStream, ResetStartsAgainFromSilence) {
   EXPECT_EQ(stream.ConvertAll(x, x, {333}), first);
 }
 
-TEST_P(HighQualityStream, AllocatesNothingOnceABlockSizeWasSeen) {
+INSTANTIATE_TEST_SUITE_P(RatePairs, HighQualityReset, ::testing::ValuesIn(kPairs), PairName);
+
+class HighQualityAllocation : public ::testing::TestWithParam<RatePair> {};
+
+TEST_P(HighQualityAllocation, IsNoneOnceABlockSizeWasSeen) {
   const RatePair& pair = GetParam();
   Stream stream(pair);
   std::vector<double> x = test::UniformNoise(pair.in / 10, 8, 0.9);
@@ -217,7 +234,7 @@ TEST_P(HighQualityStream, AllocatesNothingOnceABlockSizeWasSeen) {
   EXPECT_EQ(test::HeapProbe::Figures().allocations, before.allocations);
 }
 
-INSTANTIATE_TEST_SUITE_P(RatePairs, HighQualityStream, ::testing::ValuesIn(kPairs), PairName);
+INSTANTIATE_TEST_SUITE_P(RatePairs, HighQualityAllocation, ::testing::ValuesIn(kPairs), PairName);
 
 // Init's size holds the most one block of the stated input can give,
 // floor(k x up / down) + 1 frames, and GetInputSize answers through the
