@@ -1,25 +1,14 @@
 #include "convert/band_limited_resampler.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <numeric>
 
 #include "convert/channel_pair.h"
-#include "convert/sinc_design.h"
+#include "convert/polyphase_design.h"
 
 namespace zel5 {
 namespace {
 
-// The filter, relative to the lower of the two rates: the passband ends at
-// 0.45 unless asked to end sooner, the stopband starts at 0.5, and the
-// Kaiser window is designed for 115 dB, a margin over the 110 dB promised.
-// Its length follows Kaiser's formula, (115 - 7.95) / (2.285 * 2 pi) over
-// the transition's width: 149.2 taps at the lower rate for 0.45 to 0.5, 75
-// on each side.
-constexpr double kStopbandStart = 0.5;
-constexpr double kKaiserBeta = 0.1102 * (115.0 - 8.7);
-constexpr double kKaiserLength = (115.0 - 7.95) / (2.285 * 2.0 * 3.141592653589793);
 // More coefficients than these (2 MiB) is a ratio no stream needs: a stream
 // thousands of times faster than the mix.
 constexpr std::uint64_t kLargestTable = std::uint64_t{1} << 18;
@@ -78,30 +67,22 @@ Sums Dot(const double* coefficients, const double* left, const double* right, st
 bool BandLimitedResampler::Prepare(std::uint64_t up, std::uint64_t down, std::uint32_t channels,
                                    double passbandEnd) {
   up_ = 0;
-  if (up == 0 || down == 0 || (channels != 1 && channels != 2) ||
-      !(passbandEnd >= kNarrowestPassband && passbandEnd <= kFullPassband)) {
+  PolyphaseDesign design;
+  if ((channels != 1 && channels != 2) ||
+      !(passbandEnd >= kNarrowestPassband && passbandEnd <= kFullPassband) ||
+      !DesignPolyphase(up, down, PolyphaseBand{passbandEnd}, kLargestTable, &design)) {
     return false;
   }
-  const std::uint64_t common = std::gcd(up, down);
-  up /= common;
-  down /= common;
-  if (up > kLargestTerm || down > kLargestTerm) {
-    return false;
-  }
-  // Going down, the band and so the filter's steepness scale with the
-  // ratio: in input frames the filter is longer by down / up.
-  const auto halfWidthAtLowerRate =
-      static_cast<std::uint64_t>(std::ceil(kKaiserLength / (kStopbandStart - passbandEnd) / 2.0));
-  const std::uint64_t halfWidth =
-      down > up ? (halfWidthAtLowerRate * down + up - 1) / up : halfWidthAtLowerRate;
-  const double band = down > up ? static_cast<double>(up) / static_cast<double>(down) : 1.0;
+  up = design.up;
+  down = design.down;
+  const std::uint64_t halfWidth = design.halfWidth;
   const std::uint64_t fineSteps =
       std::max(kFewestGridSteps, (kGridStepsAtFullBand * std::min(up, down) + down - 1) / down);
   // One row per phase unless the grid would be smaller.
   const std::uint64_t gridSteps = up > fineSteps ? fineSteps : 0;
   const std::uint64_t rowCount = gridSteps != 0 ? gridSteps + 1 : up;
   const std::uint64_t rowLength = (2 * halfWidth + 1 + kTapStep - 1) / kTapStep * kTapStep;
-  if (halfWidth > kLargestTable || rowCount * rowLength > kLargestTable) {
+  if (rowCount * rowLength > kLargestTable) {
     return false;
   }
 
@@ -109,36 +90,12 @@ bool BandLimitedResampler::Prepare(std::uint64_t up, std::uint64_t down, std::ui
   rowLength_ = static_cast<std::uint32_t>(rowLength);
   gridSteps_ = gridSteps;
   rows_ = std::make_unique<double[]>(rowCount * rowLength_);
-
-  // Tap j meets input frame i - 2W + j, i being the output's newest frame,
-  // oldest first as Dot reads the history. The output stands for the instant
-  // W frames before i + offset, so the tap's weight is the prototype at
-  // offset + W - j.
-  const SincPrototype prototype((passbandEnd + kStopbandStart) / 2.0 * band,
-                                static_cast<double>(halfWidth_), kKaiserBeta);
-  // The prototype is even, so the row of offset 1 - r/steps is row r
-  // backwards, one tap along: only the first half is designed.
-  const std::uint64_t steps = gridSteps_ != 0 ? gridSteps_ : up;
-  for (std::uint64_t r = 0; r < rowCount; ++r) {
-    double* row = rows_.get() + r * rowLength_;
-    if (r > 0 && 2 * r > steps) {
-      const double* mirror = rows_.get() + (steps - r) * rowLength_;
-      for (std::uint32_t j = 0; j <= 2 * halfWidth_; ++j) {
-        row[j] = mirror[2 * halfWidth_ + 1 - j];
-      }
-      continue;
-    }
-    const double offset = static_cast<double>(r) / static_cast<double>(steps);
-    for (std::uint32_t j = 0; j <= 2 * halfWidth_; ++j) {
-      row[j] = prototype(offset + (static_cast<double>(halfWidth_) - static_cast<double>(j)));
-    }
-  }
+  DesignRows(design, gridSteps_ != 0 ? gridSteps_ : up, rowCount, rowLength_, rows_.get());
 
   up_ = up;
   down_ = down;
   channels_ = channels;
-  wholeStep_ = down / up;
-  fractionStep_ = down % up;
+  clock_.Start(up, down);
   for (std::vector<double>& history : history_) {
     history.clear();
   }
@@ -148,11 +105,7 @@ bool BandLimitedResampler::Prepare(std::uint64_t up, std::uint64_t down, std::ui
 }
 
 std::uint64_t BandLimitedResampler::OutputCount(std::uint32_t frames) const {
-  // Outputs lie every down/up frames from the next one's place; those
-  // before the block's end come out.
-  const std::uint64_t end = std::uint64_t{frames} * up_;
-  const std::uint64_t next = index_ * up_ + fraction_;
-  return end > next ? (end - next + down_ - 1) / down_ : 0;
+  return clock_.OutputCount(frames);
 }
 
 void BandLimitedResampler::Reserve(std::uint32_t frames) {
@@ -169,8 +122,7 @@ void BandLimitedResampler::Reset() {
   for (std::vector<double>& history : history_) {
     std::fill(history.begin(), history.end(), 0.0);
   }
-  index_ = 0;
-  fraction_ = 0;
+  clock_.Reset();
 }
 
 void BandLimitedResampler::OutputsAt(std::uint64_t at, double* left, double* right) const {
@@ -178,7 +130,7 @@ void BandLimitedResampler::OutputsAt(std::uint64_t at, double* left, double* rig
   const double* rightSamples = channels_ == 2 ? history_[1].data() + at : nullptr;
   if (gridSteps_ == 0) {
     const Sums sums =
-        Dot(rows_.get() + fraction_ * rowLength_, leftSamples, rightSamples, rowLength_);
+        Dot(rows_.get() + clock_.fraction * rowLength_, leftSamples, rightSamples, rowLength_);
     *left = sums.left;
     if (right != nullptr) {
       *right = sums.right;
@@ -186,7 +138,7 @@ void BandLimitedResampler::OutputsAt(std::uint64_t at, double* left, double* rig
     return;
   }
   // The phase between two rows of the grid, in whole integers.
-  const std::uint64_t scaled = fraction_ * gridSteps_;
+  const std::uint64_t scaled = clock_.fraction * gridSteps_;
   const std::uint64_t row = scaled / up_;
   const double between = static_cast<double>(scaled % up_) / static_cast<double>(up_);
   const Sums before = Dot(rows_.get() + row * rowLength_, leftSamples, rightSamples, rowLength_);
@@ -213,24 +165,13 @@ std::uint32_t BandLimitedResampler::Process(SampleBlock block, double* outputLef
     std::fill(history + kept + frames, history + history_[c].size(), 0.0);
   }
   std::uint32_t count = 0;
-  while (index_ < frames && count < room) {
-    OutputsAt(index_, outputLeft + count, channels_ == 2 ? outputRight + count : nullptr);
+  while (clock_.index < frames && count < room) {
+    OutputsAt(clock_.index, outputLeft + count, channels_ == 2 ? outputRight + count : nullptr);
     ++count;
-    index_ += wholeStep_;
-    fraction_ += fractionStep_;
-    if (fraction_ >= up_) {
-      fraction_ -= up_;
-      ++index_;
-    }
+    clock_.Step();
   }
   // Past the outputs left without room, in one step.
-  const std::uint64_t skipped = OutputCount(frames);
-  if (skipped != 0) {
-    const std::uint64_t position = index_ * up_ + fraction_ + skipped * down_;
-    index_ = position / up_;
-    fraction_ = position % up_;
-  }
-  index_ -= frames;
+  clock_.EndBlock(frames);
   for (std::uint32_t c = 0; c < channels_; ++c) {
     double* history = history_[c].data();
     std::memmove(history, history + frames, std::size_t{kept} * sizeof(double));

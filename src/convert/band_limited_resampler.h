@@ -24,6 +24,8 @@
 #include <memory>
 #include <vector>
 
+#include "convert/polyphase_clock.h"
+#include "convert/polyphase_design.h"
 #include "zel5/sample_block.h"
 
 namespace zel5 {
@@ -31,7 +33,7 @@ namespace zel5 {
 class BandLimitedResampler {
  public:
   // The largest term of a reduced ratio: positions stay within 64 bits.
-  static constexpr std::uint64_t kLargestTerm = 0x7FFFFFFF;
+  static constexpr std::uint64_t kLargestTerm = kLargestPolyphaseTerm;
 
   BandLimitedResampler() = default;
 
@@ -93,13 +95,8 @@ class BandLimitedResampler {
   std::uint64_t gridSteps_ = 0;  // 0: one row per phase
   std::unique_ptr<double[]> rows_;
 
-  // Whole input frames ahead of the current block's first where the next
-  // output's newest tap lies, and the fraction of a frame beyond it, in
-  // units of 1/up.
-  std::uint64_t index_ = 0;
-  std::uint64_t fraction_ = 0;
-  std::uint64_t wholeStep_ = 0;
-  std::uint64_t fractionStep_ = 0;
+  // Where the next output's newest tap lies.
+  PolyphaseClock clock_;
 
   // Per channel: the last 2 * halfWidth_ input frames, then the current
   // block, then zeros under the rows' padding.

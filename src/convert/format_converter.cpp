@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/band_limited_resampler.h"
+#include "convert/high_quality_rate.h"
 #include "convert/pcm_samples.h"
 #include "convert/rate_correction.h"
 #include "convert/resampler.h"
@@ -52,7 +53,8 @@ class FormatConverterImpl final : public FormatConverter {
 
  private:
   bool ratesDiffer() const { return input_.nSamplesPerSec != output_.nSamplesPerSec; }
-  // True when a block of this many input frames can be stuffed and filtered.
+  // True when a block of this many input frames can be stuffed and filtered,
+  // or taken by the high-quality path.
   bool fitsOneBlock(std::uint32_t frames) const;
   // Rate change, channel mapping and PCM output of a block in doubles; its
   // arrays are only read.
@@ -62,6 +64,9 @@ class FormatConverterImpl final : public FormatConverter {
   // are only read.
   void Write(SampleBlock block, std::uint8_t* output, std::uint32_t outputSize,
              std::uint32_t* written);
+  // The high-quality rate change for the formats just taken where the
+  // options ask for it and the ratio allows it, or none.
+  void PrepareHighQuality();
   // The rate correction for the formats just taken, or none.
   void PrepareCorrection();
   // ConvertBytes at equal rates: through doubles a stretch at a time.
@@ -73,10 +78,13 @@ class FormatConverterImpl final : public FormatConverter {
   WAVEFORMATEX output_{};
   std::int32_t initialised_ = 0;
   Resampler resampler_;
+  // In place of the resampler and its correction, for kHigh.
+  std::unique_ptr<HighQualityRate> highQuality_;
   // After the resampler, when its factors miss the output rate.
   std::unique_ptr<BandLimitedResampler> correction_;
   // The converter's own arrays for a rate change, kept from block to block:
-  // PCM read into doubles, and the resampler's kept samples.
+  // PCM read into doubles, the resampler's kept samples, and the samples
+  // at the output rate from the correction or the high-quality path.
   std::vector<double> inputLeft_;
   std::vector<double> inputRight_;
   std::vector<double> keptLeft_;
@@ -115,9 +123,15 @@ std::int32_t FormatConverterImpl::Init(const WAVEFORMATEX* inputFormat, std::uin
   output_ = *outputFormat;
   resampler_.FindRatio(static_cast<std::int32_t>(output_.nSamplesPerSec),
                        static_cast<std::int32_t>(input_.nSamplesPerSec));
+  PrepareHighQuality();
   PrepareCorrection();
   std::uint64_t frames = inputBytes / BytesPerFrame(input_);
-  if (ratesDiffer()) {
+  if (highQuality_) {
+    // A block of k frames gives at most floor(k x up / down) + 1.
+    const std::uint64_t up = highQuality_->up();
+    const std::uint64_t down = highQuality_->down();
+    frames = frames / down * up + frames % down * up / down + 1;
+  } else if (ratesDiffer()) {
     frames = frames * static_cast<std::uint64_t>(resampler_.upFactor()) /
                  static_cast<std::uint64_t>(resampler_.downFactor()) +
              1;
@@ -139,9 +153,23 @@ std::int32_t FormatConverterImpl::Init(const WAVEFORMATEX* inputFormat, std::uin
   return S_OK;
 }
 
+void FormatConverterImpl::PrepareHighQuality() {
+  highQuality_.reset();
+  if (!ratesDiffer() || options_.quality != ConversionQuality::kHigh) {
+    return;
+  }
+  auto highQuality = std::make_unique<HighQualityRate>();
+  // A ratio whose coefficients would be too large keeps the classic
+  // conversion rather than losing the stream.
+  if (highQuality->Prepare(input_.nSamplesPerSec, output_.nSamplesPerSec,
+                           input_.nChannels == 1 ? 1 : 2)) {
+    highQuality_ = std::move(highQuality);
+  }
+}
+
 void FormatConverterImpl::PrepareCorrection() {
   correction_.reset();
-  if (!ratesDiffer() || !options_.rateCorrection) {
+  if (!ratesDiffer() || !options_.rateCorrection || highQuality_) {
     return;
   }
   const RateFactors factors{resampler_.upFactor(), resampler_.downFactor()};
@@ -161,6 +189,9 @@ void FormatConverterImpl::PrepareCorrection() {
 }
 
 bool FormatConverterImpl::fitsOneBlock(std::uint32_t frames) const {
+  if (highQuality_) {
+    return frames <= HighQualityRate::kLargestBlock;
+  }
   return !ratesDiffer() ||
          static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(resampler_.upFactor()) <=
              kLargestStuffedBlock;
@@ -213,6 +244,17 @@ std::int32_t FormatConverterImpl::ConvertBytes(const std::uint8_t* input, std::u
 
 void FormatConverterImpl::Finish(SampleBlock block, std::uint8_t* output, std::uint32_t outputSize,
                                  std::uint32_t* written) {
+  if (highQuality_) {
+    // As the correction below: frames past the output buffer are neither
+    // made nor held.
+    const std::uint64_t room = output != nullptr ? outputSize / BytesPerFrame(output_) : 0;
+    const std::uint64_t made = std::min(highQuality_->OutputCount(block.count), room);
+    double* left = ScratchOf(correctedLeft_, made);
+    double* right = block.right != nullptr ? ScratchOf(correctedRight_, made) : nullptr;
+    const std::uint32_t count = highQuality_->Process(block, left, right, room);
+    Write(SampleBlock{count, left, right}, output, outputSize, written);
+    return;
+  }
   const std::uint64_t kept = resampler_.KeptCount(block.count);
   double* left = ScratchOf(keptLeft_, kept);
   double* right = block.right != nullptr ? ScratchOf(keptRight_, kept) : nullptr;
@@ -274,6 +316,9 @@ std::int32_t FormatConverterImpl::Reset() {
     return E_FAIL;
   }
   resampler_.SetFormat(&input_);
+  if (highQuality_) {
+    highQuality_->Reset();
+  }
   if (correction_) {
     correction_->Reset();
   }
@@ -311,10 +356,12 @@ std::uint32_t FormatConverterImpl::GetInputSize(std::uint32_t outputFrames) {
     return 0xFFFFFFFFu;
   }
   std::uint64_t frames = outputFrames;
-  if (correction_) {
+  if (highQuality_) {
+    frames = frames * highQuality_->down() / highQuality_->up();
+  } else if (correction_) {
     frames = frames * correction_->down() / correction_->up();
   }
-  if (ratesDiffer()) {
+  if (ratesDiffer() && !highQuality_) {
     frames = frames * static_cast<std::uint64_t>(resampler_.downFactor()) /
              static_cast<std::uint64_t>(resampler_.upFactor());
   }

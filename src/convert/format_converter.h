@@ -44,7 +44,9 @@ enum class ConversionQuality {
   // the rate correction where the options ask for it.
   kClassic,
   // The band-limited resampler straight from the input rate to the output
-  // rate; rateCorrection has no part in it.
+  // rate; rateCorrection has no part in it. Equal rates convert as kClassic,
+  // and so does a ratio the band-limited resampler refuses (an input
+  // thousands of times faster than the output).
   kHigh,
 };
 

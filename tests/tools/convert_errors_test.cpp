@@ -87,6 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ConvertRefuses,
     ::testing::Values(
         Refusal{"unknown_option", Args({"--speed", "2"}, kOut), "unknown option --speed"},
+        Refusal{"unknown_quality",
+                Args(kStereo44To48, {"--quality", "best", "@long.f64", "@out.s16"}),
+                "--quality must be classic or high, not 'best'"},
         Refusal{"option_without_value", Args(kStereo44To48, {"@long.f64", "@out.s16", "--block"}),
                 "--block needs a value"},
         Refusal{"one_operand", Args(kStereo44To48, {"@long.f64"}),

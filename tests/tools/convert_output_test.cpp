@@ -1,5 +1,6 @@
 // What zel5-convert writes: the bytes a FormatConverter driven directly the
-// same way gives, and with --stage resampled the doubles of its Resampler.
+// same way gives, and with --stage resampled the doubles of its Resampler
+// (or, with --quality high, of its HighQualityRate).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "common/wav_reader.h"
 #include "convert/format_converter.h"
+#include "convert/high_quality_rate.h"
 #include "convert/pcm_samples.h"
 #include "convert/resampler.h"
 #include "tools/scratch_dir.h"
@@ -282,6 +284,49 @@ TEST_P(ConvertRoute, ResampledStageIsWhatThePcmIsMadeFrom) {
                Pcm16(route.outRate, route.outChannels),
                reinterpret_cast<std::uint8_t*>(pcm.data()));
   EXPECT_EQ(pcm, DirectPcm(route, in, ConverterOptions{false}));
+}
+
+// --quality high: the converter's high-quality path, and its doubles before
+// channels and PCM.
+TEST_P(ConvertRoute, HighQualityEqualsTheConverterCalledDirectly) {
+  const Route& route = GetParam();
+  const std::vector<double> in = TestSignal(route.frames, route.inChannels);
+  std::vector<std::string> args = ConvertArgs(route, "IN", "OUT");
+  args.insert(args.begin(), {"--quality", "high"});
+  const std::string expected =
+      DirectPcm(route, in, ConverterOptions{true, ConversionQuality::kHigh});
+  EXPECT_EQ(Convert(args, Float64Bytes(in), "o.s16"), expected);
+  if (route.inRate != route.outRate) {
+    EXPECT_NE(expected, DirectPcm(route, in));
+  }
+}
+
+TEST_P(ConvertRoute, HighQualityResampledStageIsTheHighQualityRate) {
+  const Route& route = GetParam();
+  const std::vector<double> in = TestSignal(route.frames, route.inChannels);
+  std::vector<std::string> args = ConvertArgs(route, "IN", "OUT");
+  args.insert(args.begin(), {"--stage", "resampled", "--quality", "high"});
+  std::vector<double> expected;
+  if (route.inRate == route.outRate) {
+    expected = in;
+  } else {
+    HighQualityRate rate;
+    ASSERT_TRUE(rate.Prepare(route.inRate, route.outRate, route.inChannels));
+    ForEachBlock(route, in, [&](std::uint32_t count, double* left, double* right) {
+      const std::uint64_t made = rate.OutputCount(count);
+      std::vector<double> outLeft(made);
+      std::vector<double> outRight(made);
+      rate.Process(SampleBlock{count, left, route.inChannels == 2 ? right : nullptr},
+                   outLeft.data(), outRight.data(), made);
+      for (std::uint64_t i = 0; i < made; ++i) {
+        expected.push_back(outLeft[i]);
+        if (route.inChannels == 2) {
+          expected.push_back(outRight[i]);
+        }
+      }
+    });
+  }
+  EXPECT_EQ(Convert(args, Float64Bytes(in), "o.f64"), Float64Bytes(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, ConvertRoute, ::testing::ValuesIn(kRoutes));

@@ -40,11 +40,22 @@ ConvertStage Stage(const std::string& text) {
   throw std::runtime_error("--stage must be pcm or resampled, not '" + text + "'");
 }
 
+ConversionQuality Quality(const std::string& text) {
+  if (text == "classic") {
+    return ConversionQuality::kClassic;
+  }
+  if (text == "high") {
+    return ConversionQuality::kHigh;
+  }
+  throw std::runtime_error("--quality must be classic or high, not '" + text + "'");
+}
+
 }  // namespace
 
 const std::set<std::string>& ConvertOptionNames() {
   static const std::set<std::string> kNames = {"--in-rate",      "--in-channels", "--out-rate",
-                                               "--out-channels", "--block",       "--stage"};
+                                               "--out-channels", "--block",       "--stage",
+                                               "--quality"};
   return kNames;
 }
 
@@ -80,6 +91,9 @@ ConvertOptions ParseConvertOptions(const ArgList& args) {
   }
   if (const std::string* value = Find(args, "--stage")) {
     options.stage = Stage(*value);
+  }
+  if (const std::string* value = Find(args, "--quality")) {
+    options.quality = Quality(*value);
   }
   options.rateCorrection = !args.flags.contains("--no-rate-correction");
   if (options.stage == ConvertStage::kResampled && IsWavPath(options.output)) {

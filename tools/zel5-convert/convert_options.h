@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/arg_list.h"
+#include "convert/format_converter.h"
 
 namespace zel5::tools {
 
@@ -24,6 +25,7 @@ struct ConvertOptions {
   ConvertStage stage = ConvertStage::kPcm;
   // Off: the stream stays at the rate the L/M factors give.
   bool rateCorrection = true;
+  ConversionQuality quality = ConversionQuality::kClassic;
   std::string input;
   std::string output;
 };

@@ -52,9 +52,10 @@ void CheckStuffedLength(std::uint32_t block, std::uint32_t inRate, std::uint32_t
 std::unique_ptr<BlockStage> MakeStage(const ConvertOptions& options, const WAVEFORMATEX& input) {
   const WAVEFORMATEX output = Pcm16Format(options.outRate, options.outChannels);
   if (options.stage == ConvertStage::kResampled) {
-    return std::make_unique<ResampledStage>(input, output);
+    return std::make_unique<ResampledStage>(input, output, options.quality);
   }
-  return std::make_unique<PcmStage>(input, output, ConverterOptions{options.rateCorrection});
+  return std::make_unique<PcmStage>(input, output,
+                                    ConverterOptions{options.rateCorrection, options.quality});
 }
 
 }  // namespace
@@ -63,7 +64,11 @@ void RunConvert(const ConvertOptions& options, std::istream& standardInput,
                 std::ostream& standardOutput) {
   ConvertInput input = OpenInput(options, standardInput);
   const std::uint32_t block = BlockFrames(options, input.rate);
-  CheckStuffedLength(block, input.rate, options.outRate);
+  // The high-quality path stuffs nothing; where it falls back to the
+  // factors, the output is thousands of times slower and L is 1.
+  if (options.quality == ConversionQuality::kClassic) {
+    CheckStuffedLength(block, input.rate, options.outRate);
+  }
   const std::unique_ptr<BlockStage> stage =
       MakeStage(options, Pcm16Format(input.rate, input.channels));
 

@@ -11,8 +11,8 @@ namespace {
 
 constexpr const char* kUsage =
     R"(Usage: zel5-convert --in-rate R --in-channels C --out-rate R2 --out-channels C2
-                    [--block FRAMES] [--stage pcm|resampled] [--no-rate-correction]
-                    IN OUT
+                    [--block FRAMES] [--stage pcm|resampled] [--quality classic|high]
+                    [--no-rate-correction] IN OUT
 
 Runs IN through one format converter block by block, as a stream's ring
 buffer feeds it, and writes what the converter gives to OUT.
@@ -31,6 +31,11 @@ buffer feeds it, and writes what the converter gives to OUT.
   --stage resampled   write instead the float64 samples after the rate
                       change, in the input's channels (raw OUT only),
                       before the rate correction
+  --quality classic   the L/M factors with their Butterworth cascade, then
+                      the rate correction (the default)
+  --quality high      the band-limited resampler straight from R to R2,
+                      flat to 0.45 of the lower rate; the same as classic
+                      at equal rates
   --no-rate-correction
                       leave the stream at the rate the L/M factors give
                       (44100 Hz to 48000 Hz: 48109.09 Hz) instead of

@@ -17,7 +17,8 @@ std::unique_ptr<double[]> CopyOf(const double* samples, std::uint32_t count) {
 
 }  // namespace
 
-ResampledStage::ResampledStage(const WAVEFORMATEX& input, const WAVEFORMATEX& output)
+ResampledStage::ResampledStage(const WAVEFORMATEX& input, const WAVEFORMATEX& output,
+                               ConversionQuality quality)
     : channels_(input.nChannels), ratesDiffer_(input.nSamplesPerSec != output.nSamplesPerSec) {
   // Built only to refuse what the converter refuses.
   std::uint32_t unusedBytes = 0;
@@ -25,9 +26,26 @@ ResampledStage::ResampledStage(const WAVEFORMATEX& input, const WAVEFORMATEX& ou
   resampler_.FindRatio(static_cast<std::int32_t>(output.nSamplesPerSec),
                        static_cast<std::int32_t>(input.nSamplesPerSec));
   resampler_.SetFormat(&input);
+  if (ratesDiffer_ && quality == ConversionQuality::kHigh) {
+    // As the converter: a ratio the high-quality path refuses keeps the
+    // factors.
+    auto highQuality = std::make_unique<HighQualityRate>();
+    if (highQuality->Prepare(input.nSamplesPerSec, output.nSamplesPerSec, channels_)) {
+      highQuality_ = std::move(highQuality);
+    }
+  }
 }
 
 std::span<const std::uint8_t> ResampledStage::Process(SampleBlock block) {
+  if (highQuality_) {
+    const std::uint64_t count = highQuality_->OutputCount(block.count);
+    highQualityLeft_.resize(count);
+    highQualityRight_.resize(count);
+    const std::uint32_t made = highQuality_->Process(
+        SampleBlock{block.count, block.left, channels_ != 1 ? block.right : nullptr},
+        highQualityLeft_.data(), highQualityRight_.data(), count);
+    return Encode(made, highQualityLeft_.data(), highQualityRight_.data());
+  }
   OwnedSampleBlock samples;
   samples.count = block.count;
   samples.left = CopyOf(block.left, block.count);
@@ -37,11 +55,16 @@ std::span<const std::uint8_t> ResampledStage::Process(SampleBlock block) {
   if (ratesDiffer_) {
     resampler_.Resample(&samples);
   }
-  interleaved_.resize(static_cast<std::size_t>(samples.count) * channels_);
-  for (std::uint32_t i = 0; i < samples.count; ++i) {
-    interleaved_[i * channels_] = samples.left[i];
+  return Encode(samples.count, samples.left.get(), samples.right.get());
+}
+
+std::span<const std::uint8_t> ResampledStage::Encode(std::uint32_t count, const double* left,
+                                                     const double* right) {
+  interleaved_.resize(static_cast<std::size_t>(count) * channels_);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    interleaved_[i * channels_] = left[i];
     if (channels_ == 2) {
-      interleaved_[i * channels_ + 1] = samples.right[i];
+      interleaved_[i * channels_ + 1] = right[i];
     }
   }
   bytes_.resize(interleaved_.size() * kFloat64Bytes);
