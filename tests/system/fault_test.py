@@ -83,7 +83,8 @@ class FaultTest(SystemTestCase):
     }
 
     def check_whole(self, name, host_args, signal_name, seconds, rate=RATE, channels=2):
-        expected = self.recording.signal_pcm(name, rate, channels, seconds, signal_name, 0.5)
+        expected = self.recording.signal_pcm(name, rate, channels, seconds, signal_name, 0.5,
+                                             quality='classic')
         # Silent streams that play before or after the sound one add silence.
         recorded = self.record(name, host_args)
         begin = (len(recorded) - len(recorded.lstrip(b'\0'))) // FRAME_BYTES * FRAME_BYTES
@@ -180,7 +181,8 @@ class FaultTest(SystemTestCase):
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
-        expected = self.recording.signal_pcm('sound', RATE, 2, 4, 'noise', 0.5)
+        expected = self.recording.signal_pcm('sound', RATE, 2, 4, 'noise', 0.5,
+                                             quality='classic')
         recorded = self.record('full', self.SOUND, preexec_fn=limited)
         self.assertLessEqual(os.path.getsize(self.path('full.wav')), limit)
         self.assertGreater(frames(recorded), 0)

@@ -140,10 +140,9 @@ class RecordingTest(SystemTestCase):
     def start(self, name, *args):
         return self.launch(name, command(name) + [str(a) for a in args])
 
-    def controller(self, out, *args, library=None, quality='classic'):
+    def controller(self, out, *args, library=None, quality='high'):
         """zel5-ctl recording into out, once its window is registered; with
-        the classic conversion unless asked otherwise, which zel5-convert
-        makes bit for bit."""
+        the quality asked for, which zel5-convert makes bit for bit."""
         ctl = self.start('zel5-ctl', 'record', '--library', library or WAV_ENCODER,
                          '--provider', 1, '--out', self.path(out), '--quality', quality, *args)
         ctl.wait_line(r'waiting up to')
@@ -175,18 +174,21 @@ class RecordingTest(SystemTestCase):
             host.send(signal.SIGTERM)
         return host.finish()
 
-    def signal_pcm(self, name, rate, channels, seconds, source, gain, mix=(RATE, 2)):
+    def signal_pcm(self, name, rate, channels, seconds, source, gain, mix=(RATE, 2),
+                   quality='high'):
         """What the converter makes of a generator's whole signal, in the mix
         format (rate, channels), as the host generates it."""
         doubles = self.path(name + '.f64')
         run_tool('zel5-signal', '--rate', rate, '--channels', channels, '--seconds', seconds,
                  '--signal', source, '--gain', gain, doubles)
-        return self.converted(doubles, rate, channels, mix)
+        return self.converted(doubles, rate, channels, mix, quality)
 
-    def converted(self, source, rate, channels, mix=(RATE, 2)):
-        out = source + '.s16'
+    def converted(self, source, rate, channels, mix=(RATE, 2), quality='high'):
+        """zel5-ctl's default is the high-quality conversion."""
+        out = f'{source}.{quality}.{mix[0]}.{mix[1]}.s16'
         run_tool('zel5-convert', '--in-rate', rate, '--in-channels', channels,
-                 '--out-rate', mix[0], '--out-channels', mix[1], source, out)
+                 '--out-rate', mix[0], '--out-channels', mix[1], '--quality', quality,
+                 source, out)
         with open(out, 'rb') as f:
             return f.read()
 
@@ -238,14 +240,16 @@ class RecordingTest(SystemTestCase):
         host = self.start('zel5-host', '--rate', 22050, '--channels', 1, '--seconds', 3,
                           '--gain', 0.8, 'noise')
         line, _ = ctl.wait_line(r'Recording')
-        self.assertIn('quality classic, mix 22050 Hz stereo', line)
+        self.assertIn('quality high, mix 22050 Hz stereo', line)
         self.assertEqual(ctl.finish(), 0, ctl.errors)
         self.assertEqual(host.finish(), 0, host.errors)
         self.assertWholeStream(read_wav(self.path('mono.wav'), 22050, 2), expected)
 
     def test_rate_and_channels_asked_for_fix_the_mix_format(self):
-        expected = self.signal_pcm('stereo', RATE, 2, 3, 'noise', 0.8, mix=(16000, 1))
-        ctl = self.controller('asked', '--rate', 16000, '--channels', 1)
+        # Both conversions, each to the format asked for.
+        expected = self.signal_pcm('stereo', RATE, 2, 3, 'noise', 0.8, mix=(16000, 1),
+                                   quality='classic')
+        ctl = self.controller('asked', '--rate', 16000, '--channels', 1, quality='classic')
         host = self.start('zel5-host', '--seconds', 3, '--gain', 0.8, 'noise')
         line, _ = ctl.wait_line(r'Recording')
         self.assertIn('quality classic, mix 16000 Hz mono', line)
@@ -253,6 +257,15 @@ class RecordingTest(SystemTestCase):
         self.assertEqual(host.finish(), 0, host.errors)
         self.assertTrue(any(line == 'Mix:       16000 Hz mono' for line in ctl.seen), ctl.seen)
         self.assertWholeStream(read_wav(self.path('asked.wav'), 16000, 1), expected)
+
+        expected = self.signal_pcm('stereo', RATE, 2, 3, 'noise', 0.8, mix=(48000, 2))
+        ctl = self.controller('high', '--rate', 48000)
+        host = self.start('zel5-host', '--seconds', 3, '--gain', 0.8, 'noise')
+        line, _ = ctl.wait_line(r'Recording')
+        self.assertIn('quality high, mix 48000 Hz stereo', line)
+        self.assertEqual(ctl.finish(), 0, ctl.errors)
+        self.assertEqual(host.finish(), 0, host.errors)
+        self.assertWholeStream(read_wav(self.path('high.wav'), 48000, 2), expected)
 
     def test_two_streams_are_mixed_as_the_saturated_sum_of_their_conversions(self):
         # The stereo stream links first and sets the mix format; the mono one
