@@ -1,5 +1,5 @@
-// Drives one format converter through random formats, blocks, buffer sizes,
-// resets and stops. A second converter gets the same calls with room for
+// Drives one format converter, of either quality, through random formats,
+// blocks, buffer sizes, resets and stops. A second converter gets the same calls with room for
 // everything, so the first one's output can be checked for what a short
 // buffer must keep: whole frames, the same bytes, nothing past its end.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -18,7 +18,8 @@ namespace {
 
 // The resampler's factors are at most 49, so a block of n frames gives at
 // most 49 n + 1 frames; the rate correction then brings that to the output
-// rate, at most n x output / input + 2. A roomy buffer holds 49 n + 1
+// rate, at most n x output / input + 2, as much as the high-quality path
+// gives straight from the input. A roomy buffer holds 49 n + 1
 // frames: a block that gives more is cut alike by both converters, and
 // neither makes the frames it drops.
 constexpr std::uint64_t kLargestFactor = 49;
@@ -45,7 +46,11 @@ bool Ordinary(const WAVEFORMATEX& input, const WAVEFORMATEX& output) {
 
 class Harness {
  public:
-  explicit Harness(FuzzedDataProvider& data) : data_(data) {}
+  explicit Harness(FuzzedDataProvider& data)
+      : data_(data),
+        options_(ChooseOptions(data)),
+        short_(MakeFormatConverter(options_)),
+        roomy_(MakeFormatConverter(options_)) {}
 
   bool Ready() const { return convertersOk_; }
 
@@ -202,9 +207,16 @@ class Harness {
     }
   }
 
+  static ConverterOptions ChooseOptions(FuzzedDataProvider& data) {
+    ConverterOptions options;
+    options.quality = data.ConsumeBool() ? ConversionQuality::kHigh : ConversionQuality::kClassic;
+    return options;
+  }
+
   FuzzedDataProvider& data_;
-  FormatConverterPtr short_ = MakeFormatConverter();
-  FormatConverterPtr roomy_ = MakeFormatConverter();
+  const ConverterOptions options_;
+  FormatConverterPtr short_;
+  FormatConverterPtr roomy_;
   const bool convertersOk_ = short_ != nullptr && roomy_ != nullptr;
   bool ready_ = false;
   WAVEFORMATEX input_{};
