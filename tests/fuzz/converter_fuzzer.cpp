@@ -19,11 +19,12 @@ namespace {
 // The resampler's factors are at most 49, so a block of n frames gives at
 // most 49 n + 1 frames; the rate correction then brings that to the output
 // rate, at most n x output / input + 2, as much as the high-quality path
-// gives straight from the input. A roomy buffer holds 49 n + 1
-// frames: a block that gives more is cut alike by both converters, and
-// neither makes the frames it drops.
+// gives straight from the input. A roomy buffer holds 49 n + 1 frames, and
+// never less than the largest short buffer: a block that gives more is cut
+// alike by both converters, and neither makes the frames it drops.
 constexpr std::uint64_t kLargestFactor = 49;
 constexpr std::uint32_t kLargestBlock = 4096;
+constexpr std::uint32_t kLargestShort = 1 << 16;
 constexpr std::uint8_t kUntouched = 0xA5;
 
 std::uint32_t FrameBytes(const WAVEFORMATEX& format) {
@@ -153,10 +154,14 @@ class Harness {
   template <typename Convert>
   void Compare(std::uint32_t frames, bool refused, Convert convert) {
     const bool noOutput = data_.ConsumeIntegralInRange<int>(0, 15) == 0;
-    const auto shortSize = data_.ConsumeIntegralInRange<std::uint32_t>(0, 1 << 16);
+    const auto shortSize = data_.ConsumeIntegralInRange<std::uint32_t>(0, kLargestShort);
     std::vector<std::uint8_t> shortOutput(shortSize, kUntouched);
     const std::uint32_t frameBytes = ready_ ? FrameBytes(output_) : 1;
-    const auto roomySize = static_cast<std::uint32_t>((frames * kLargestFactor + 1) * frameBytes);
+    // Never less room than the short buffer can have: the high-quality path
+    // gives n x output / input frames, past any factor, and a block cut by
+    // the roomy buffer must be cut at least as far in the short one.
+    const auto roomySize = static_cast<std::uint32_t>(
+        std::max<std::uint64_t>((frames * kLargestFactor + 1) * frameBytes, kLargestShort));
     std::vector<std::uint8_t> roomyOutput(roomySize, kUntouched);
 
     std::uint32_t shortWritten = 0xDEADBEEF;
