@@ -1,7 +1,6 @@
 #include "convert/band_limited_resampler.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "convert/channel_pair.h"
 #include "convert/polyphase_design.h"
@@ -96,11 +95,8 @@ bool BandLimitedResampler::Prepare(std::uint64_t up, std::uint64_t down, std::ui
   down_ = down;
   channels_ = channels;
   clock_.Start(up, down);
-  for (std::vector<double>& history : history_) {
-    history.clear();
-  }
-  Reserve(0);
-  Reset();
+  history_.Start(channels, 2 * halfWidth_, rowLength_ - 1 - 2 * halfWidth_);
+  clock_.Reset();
   return true;
 }
 
@@ -108,26 +104,14 @@ std::uint64_t BandLimitedResampler::OutputCount(std::uint32_t frames) const {
   return clock_.OutputCount(frames);
 }
 
-void BandLimitedResampler::Reserve(std::uint32_t frames) {
-  // Room for the newest output's reads past the block's last frame.
-  const std::size_t size = std::size_t{frames} + rowLength_ - 1;
-  for (std::uint32_t c = 0; c < channels_; ++c) {
-    if (history_[c].size() < size) {
-      history_[c].resize(size);
-    }
-  }
-}
-
 void BandLimitedResampler::Reset() {
-  for (std::vector<double>& history : history_) {
-    std::fill(history.begin(), history.end(), 0.0);
-  }
+  history_.Silence();
   clock_.Reset();
 }
 
 void BandLimitedResampler::OutputsAt(std::uint64_t at, double* left, double* right) const {
-  const double* leftSamples = history_[0].data() + at;
-  const double* rightSamples = channels_ == 2 ? history_[1].data() + at : nullptr;
+  const double* leftSamples = history_.Channel(0) + at;
+  const double* rightSamples = channels_ == 2 ? history_.Channel(1) + at : nullptr;
   if (gridSteps_ == 0) {
     const Sums sums =
         Dot(rows_.get() + clock_.fraction * rowLength_, leftSamples, rightSamples, rowLength_);
@@ -156,14 +140,7 @@ std::uint32_t BandLimitedResampler::Process(SampleBlock block, double* outputLef
   if (frames == 0) {
     return 0;
   }
-  Reserve(frames);
-  const std::uint32_t kept = 2 * halfWidth_;
-  const double* inputs[2] = {block.left, block.right};
-  for (std::uint32_t c = 0; c < channels_; ++c) {
-    double* history = history_[c].data();
-    std::memcpy(history + kept, inputs[c], std::size_t{frames} * sizeof(double));
-    std::fill(history + kept + frames, history + history_[c].size(), 0.0);
-  }
+  history_.Take(block);
   std::uint32_t count = 0;
   while (clock_.index < frames && count < room) {
     OutputsAt(clock_.index, outputLeft + count, channels_ == 2 ? outputRight + count : nullptr);
@@ -172,10 +149,7 @@ std::uint32_t BandLimitedResampler::Process(SampleBlock block, double* outputLef
   }
   // Past the outputs left without room, in one step.
   clock_.EndBlock(frames);
-  for (std::uint32_t c = 0; c < channels_; ++c) {
-    double* history = history_[c].data();
-    std::memmove(history, history + frames, std::size_t{kept} * sizeof(double));
-  }
+  history_.Advance(frames);
   return count;
 }
 

@@ -22,10 +22,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "convert/polyphase_clock.h"
 #include "convert/polyphase_design.h"
+#include "convert/polyphase_history.h"
 #include "zel5/sample_block.h"
 
 namespace zel5 {
@@ -76,9 +76,6 @@ class BandLimitedResampler {
   std::uint32_t DelayFrames() const { return halfWidth_; }
 
  private:
-  // Makes room for blocks of up to this many frames, so that none of them
-  // allocates. Throws std::bad_alloc.
-  void Reserve(std::uint32_t frames);
   // The output frame at the current phase, whose newest tap is the
   // history's frame at; right only on two channels.
   void OutputsAt(std::uint64_t at, double* left, double* right) const;
@@ -100,7 +97,7 @@ class BandLimitedResampler {
 
   // Per channel: the last 2 * halfWidth_ input frames, then the current
   // block, then zeros under the rows' padding.
-  std::vector<double> history_[2];
+  PolyphaseHistory<double> history_;
 };
 
 }  // namespace zel5

@@ -1,7 +1,7 @@
 #include "convert/single_precision_resampler.h"
 
 #include <algorithm>
-#include <cstring>
+#include <vector>
 
 #include "convert/float_quad.h"
 #include "convert/polyphase_design.h"
@@ -115,28 +115,14 @@ bool SinglePrecisionResampler::Prepare(std::uint64_t up, std::uint64_t down, std
 
   channels_ = channels;
   clock_.Start(up, down);
-  for (std::vector<float>& history : history_) {
-    history.clear();
-  }
-  Reserve(0);
-  Reset();
+  // Room for the last group's reads past the block's last frame.
+  history_.Start(channels, 2 * halfWidth_, dotLength_ - 1 - 2 * halfWidth_);
+  clock_.Reset();
   return true;
 }
 
-void SinglePrecisionResampler::Reserve(std::uint32_t frames) {
-  // Room for the last group's reads past the block's last frame.
-  const std::size_t size = std::size_t{frames} + dotLength_ - 1;
-  for (std::uint32_t c = 0; c < channels_; ++c) {
-    if (history_[c].size() < size) {
-      history_[c].resize(size);
-    }
-  }
-}
-
 void SinglePrecisionResampler::Reset() {
-  for (std::vector<float>& history : history_) {
-    std::fill(history.begin(), history.end(), 0.0f);
-  }
+  history_.Silence();
   clock_.Reset();
 }
 
@@ -147,8 +133,8 @@ std::uint32_t SinglePrecisionResampler::Run(std::uint32_t frames, std::uint64_t 
   constexpr std::uint32_t kOutputs = kGrid ? kGroup / 2 : kGroup;
   PolyphaseClock clock = clock_;
   const float* const rowsStart = rows_.get() + lead_;
-  const float* const leftHistory = history_[0].data();
-  const float* const rightHistory = kStereo ? history_[1].data() : nullptr;
+  const float* const leftHistory = history_.Channel(0);
+  const float* const rightHistory = kStereo ? history_.Channel(1) : nullptr;
   std::uint32_t count = 0;
   while (clock.index < frames && count < room) {
     const std::uint64_t start = clock.index;
@@ -206,16 +192,7 @@ std::uint32_t SinglePrecisionResampler::Process(SampleBlock block, double* outpu
   if (frames == 0) {
     return 0;
   }
-  Reserve(frames);
-  const std::uint32_t kept = 2 * halfWidth_;
-  const double* inputs[2] = {block.left, block.right};
-  for (std::uint32_t c = 0; c < channels_; ++c) {
-    float* history = history_[c].data();
-    for (std::uint32_t i = 0; i < frames; ++i) {
-      history[kept + i] = static_cast<float>(inputs[c][i]);
-    }
-    std::fill(history + kept + frames, history + history_[c].size(), 0.0f);
-  }
+  history_.Take(block);
   std::uint32_t count = 0;
   if (channels_ == 2) {
     count = gridSteps_ != 0 ? Run<true, true>(frames, room, outputLeft, outputRight)
@@ -226,10 +203,7 @@ std::uint32_t SinglePrecisionResampler::Process(SampleBlock block, double* outpu
   }
   // Past the outputs left without room, in one step.
   clock_.EndBlock(frames);
-  for (std::uint32_t c = 0; c < channels_; ++c) {
-    float* history = history_[c].data();
-    std::memmove(history, history + frames, std::size_t{kept} * sizeof(float));
-  }
+  history_.Advance(frames);
   return count;
 }
 

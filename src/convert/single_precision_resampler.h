@@ -19,10 +19,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "convert/polyphase_clock.h"
 #include "convert/polyphase_design.h"
+#include "convert/polyphase_history.h"
 #include "zel5/sample_block.h"
 
 namespace zel5 {
@@ -54,8 +54,6 @@ class SinglePrecisionResampler {
   std::uint32_t DelayFrames() const { return halfWidth_; }
 
  private:
-  // Makes room for blocks of up to this many frames. Throws std::bad_alloc.
-  void Reserve(std::uint32_t frames);
   // The outputs of the current block from the clock's position on, with
   // their newest tap before `frames`, at most `room`, four at a time (two
   // with the grid); right only on two channels. Returns how many.
@@ -79,7 +77,7 @@ class SinglePrecisionResampler {
 
   // Per channel: the last 2 * halfWidth_ input frames, then the current
   // block, then zeros under the longest read.
-  std::vector<float> history_[2];
+  PolyphaseHistory<float> history_;
 };
 
 }  // namespace zel5
