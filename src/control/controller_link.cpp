@@ -89,16 +89,17 @@ void ControllerLink::Connect(HostStream& stream) {
   // A mix format the controller asked for holds whatever stream links;
   // without one it follows this stream. Without memory for a mixer the link
   // stands but records nothing.
-  link_.extended = OptedIn(copy_.extension);
+  // The copy keeps the marker as read here for the whole link.
+  const bool extended = OptedIn(copy_.extension);
   const std::optional<WAVEFORMATEX> requested =
-      link_.extended ? RequestedMixFormat(copy_.extension) : std::nullopt;
+      extended ? RequestedMixFormat(copy_.extension) : std::nullopt;
   try {
     link_.mixer = requested ? std::make_shared<StreamMixer>(*requested)
                             : std::make_shared<StreamMixer>(stream);
   } catch (const std::bad_alloc&) {
     link_.mixer.reset();
   }
-  if (link_.extended) {
+  if (extended) {
     AnswerConnect(copy_.extension, requested.has_value() && link_.mixer != nullptr,
                   link_.mixer != nullptr ? link_.mixer->GetMixFormat() : WAVEFORMATEX{});
   }

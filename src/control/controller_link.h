@@ -60,8 +60,6 @@ class ControllerLink final : public RecorderLink {
     GetProviderFunction getProvider = nullptr;
     GetProviderCountFunction getProviderCount = nullptr;
     std::shared_ptr<StreamMixer> mixer;
-    // The block carried the extension's marker at connect.
-    bool extended = false;
   };
 
   PluginWindowService& windows_;

@@ -46,7 +46,7 @@ void ControllerLink::StartRecording(const ControlBlock& fresh) {
     OpenEncoder(fresh);
     // The rings are made from the first buffer after this, so every one of
     // the recording converts the way the start asked.
-    if (link_.extended) {
+    if (OptedIn(copy_.extension)) {
       link_.mixer->SetConversion(AnswerStart(copy_.extension, fresh.extension));
     }
     copy_.state = ZEL5_STATE_RECORDING;

@@ -8,16 +8,6 @@
 namespace zel5 {
 namespace {
 
-// More coefficients than these (2 MiB) is a ratio no stream needs: a stream
-// thousands of times faster than the mix.
-constexpr std::uint64_t kLargestTable = std::uint64_t{1} << 18;
-// Rows per input frame of the interpolated grid for a ratio that keeps the
-// full band. Linear interpolation between rows errs by about
-// (pi f / steps)^2 / 2 at frequency f in cycles per input frame: below
-// -114 dB up to the passband's end. A narrower band needs proportionally
-// fewer rows.
-constexpr std::uint64_t kGridStepsAtFullBand = 512;
-constexpr std::uint64_t kFewestGridSteps = 16;
 // The vector loop's step, in taps.
 constexpr std::uint32_t kTapStep = 8;
 
@@ -69,19 +59,18 @@ bool BandLimitedResampler::Prepare(std::uint64_t up, std::uint64_t down, std::ui
   PolyphaseDesign design;
   if ((channels != 1 && channels != 2) ||
       !(passbandEnd >= kNarrowestPassband && passbandEnd <= kFullPassband) ||
-      !DesignPolyphase(up, down, PolyphaseBand{passbandEnd}, kLargestTable, &design)) {
+      !DesignPolyphase(up, down, PolyphaseBand{passbandEnd}, kLargestPolyphaseTable, &design)) {
     return false;
   }
   up = design.up;
   down = design.down;
   const std::uint64_t halfWidth = design.halfWidth;
-  const std::uint64_t fineSteps =
-      std::max(kFewestGridSteps, (kGridStepsAtFullBand * std::min(up, down) + down - 1) / down);
+  const std::uint64_t fineSteps = FineGridSteps(design);
   // One row per phase unless the grid would be smaller.
   const std::uint64_t gridSteps = up > fineSteps ? fineSteps : 0;
   const std::uint64_t rowCount = gridSteps != 0 ? gridSteps + 1 : up;
   const std::uint64_t rowLength = (2 * halfWidth + 1 + kTapStep - 1) / kTapStep * kTapStep;
-  if (rowCount * rowLength > kLargestTable) {
+  if (rowCount * rowLength > kLargestPolyphaseTable) {
     return false;
   }
 

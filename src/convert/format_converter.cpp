@@ -10,21 +10,13 @@
 #include "convert/pcm_samples.h"
 #include "convert/rate_correction.h"
 #include "convert/resampler.h"
+#include "convert/scratch_array.h"
 
 namespace zel5 {
 namespace {
 
 std::uint32_t BytesPerFrame(const WAVEFORMATEX& format) {
   return static_cast<std::uint32_t>(format.nChannels) * format.wBitsPerSample / 8;
-}
-
-// Grows a scratch array to at least count samples; a block no larger than
-// the largest before costs no allocation.
-double* ScratchOf(std::vector<double>& scratch, std::uint64_t count) {
-  if (scratch.size() < count) {
-    scratch.resize(count);
-  }
-  return scratch.data();
 }
 
 // At most this many stuffed samples per block: the filter kernel counts them

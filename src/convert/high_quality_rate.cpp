@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "convert/polyphase_design.h"
+#include "convert/scratch_array.h"
 
 namespace zel5 {
 namespace {
@@ -15,14 +16,6 @@ constexpr PolyphaseBand kFullBand{0.45};
 // at its least: designed for 140 dB they stay as far down as the doubling
 // leaves the rest, for two taps more.
 constexpr PolyphaseBand kAfterDoubling{0.225, 0.75, 140.0};
-
-// Grows an array to at least count samples.
-double* ScratchOf(std::vector<double>& scratch, std::uint64_t count) {
-  if (scratch.size() < count) {
-    scratch.resize(count);
-  }
-  return scratch.data();
-}
 
 }  // namespace
 

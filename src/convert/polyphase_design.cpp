@@ -7,6 +7,14 @@
 #include "convert/sinc_design.h"
 
 namespace zel5 {
+
+std::uint64_t FineGridSteps(const PolyphaseDesign& design) {
+  constexpr std::uint64_t kStepsAtFullBand = 512;
+  constexpr std::uint64_t kFewestSteps = 16;
+  const std::uint64_t up = design.up;
+  const std::uint64_t down = design.down;
+  return std::max(kFewestSteps, (kStepsAtFullBand * std::min(up, down) + down - 1) / down);
+}
 namespace {
 
 // Kaiser's formulas for an attenuation of a dB: the window's beta, and the

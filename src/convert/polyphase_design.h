@@ -41,6 +41,17 @@ struct PolyphaseDesign {
 // The largest term of a reduced ratio: positions stay within 64 bits.
 inline constexpr std::uint64_t kLargestPolyphaseTerm = 0x7FFFFFFF;
 
+// More coefficients than these is a ratio no stream needs: an input
+// thousands of times faster than the output.
+inline constexpr std::uint64_t kLargestPolyphaseTable = std::uint64_t{1} << 18;
+
+// The steps per input frame of the grid whose rows a ratio with many phases
+// interpolates between. Linear interpolation between rows errs by about
+// (pi f / steps)^2 / 2 at frequency f in cycles per input frame: 512 steps
+// keep it below -114 dB up to the full band's end. A lower output rate
+// narrows the band and needs proportionally fewer, at least 16.
+std::uint64_t FineGridSteps(const PolyphaseDesign& design);
+
 // The design for up/down (reduced here), or false for a zero term, a term
 // over kLargestPolyphaseTerm after reduction, or a half width over
 // largestHalfWidth.

@@ -9,15 +9,10 @@
 namespace zel5 {
 namespace {
 
-// More coefficients than these (1 MiB) is a ratio no stream needs: an input
-// thousands of times faster than the output.
-constexpr std::uint64_t kLargestTable = std::uint64_t{1} << 18;
 // Up to this many phases keep a row each (640 for 11025 Hz into 48000 Hz);
 // more interpolate between the rows of a grid, as the double-precision
 // resampler does, with the same figures.
 constexpr std::uint64_t kMostRows = 1024;
-constexpr std::uint64_t kGridStepsAtFullBand = 512;
-constexpr std::uint64_t kFewestGridSteps = 16;
 // Outputs summed together, sharing each load of the input.
 constexpr std::uint32_t kGroup = 4;
 // The vector loop's step, in taps.
@@ -79,20 +74,19 @@ bool SinglePrecisionResampler::Prepare(std::uint64_t up, std::uint64_t down, std
   clock_ = PolyphaseClock{};
   PolyphaseDesign design;
   if ((channels != 1 && channels != 2) ||
-      !DesignPolyphase(up, down, band, kLargestTable, &design)) {
+      !DesignPolyphase(up, down, band, kLargestPolyphaseTable, &design)) {
     return false;
   }
   up = design.up;
   down = design.down;
-  const std::uint64_t fineSteps =
-      std::max(kFewestGridSteps, (kGridStepsAtFullBand * std::min(up, down) + down - 1) / down);
+  const std::uint64_t fineSteps = FineGridSteps(design);
   const std::uint64_t gridSteps = up > std::max(fineSteps, kMostRows) ? fineSteps : 0;
   const std::uint64_t rowCount = gridSteps != 0 ? gridSteps + 1 : up;
   // The newest taps of four outputs in a row lie at most this far apart.
   const std::uint64_t lead = ((kGroup - 1) * down + up - 1) / up;
   const std::uint64_t dotLength = (design.taps() + lead + kTapStep - 1) / kTapStep * kTapStep;
   const std::uint64_t rowStride = lead + dotLength;
-  if (rowCount * rowStride > kLargestTable) {
+  if (rowCount * rowStride > kLargestPolyphaseTable) {
     return false;
   }
 
