@@ -1,0 +1,52 @@
+// A worker thread runs its function to the end before the join returns,
+// drops what it throws, and can be joined inside a module's unload.
+#include "platform/worker_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/dynamic_library.h"
+
+namespace zel5::platform {
+namespace {
+
+TEST(WorkerThread, JoinReturnsOnceTheFunctionHasReturned) {
+  std::atomic<bool> done{false};
+  std::unique_ptr<WorkerThread> worker = WorkerThread::Start([&done] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    done = true;
+  });
+  ASSERT_NE(worker, nullptr);
+  worker->Join();
+  EXPECT_TRUE(done);
+}
+
+TEST(WorkerThread, TheDestructorJoinsAndAThrowEndsOnlyTheFunction) {
+  std::atomic<bool> ran{false};
+  {
+    std::unique_ptr<WorkerThread> worker = WorkerThread::Start([&ran] {
+      ran = true;
+      throw std::runtime_error("dropped");
+    });
+    ASSERT_NE(worker, nullptr);
+  }
+  EXPECT_TRUE(ran);
+}
+
+// The module's detach joins its running worker: under Windows' loader
+// lock a join that waits for the thread's own end would never return.
+TEST(WorkerThread, AModuleJoinsItsWorkerWhileItUnloads) {
+  std::unique_ptr<DynamicLibrary> module = DynamicLibrary::Load(ZEL5_WORKER_MODULE);
+  ASSERT_NE(module, nullptr);
+  auto start = reinterpret_cast<bool (*)()>(module->Find("StartWorker"));
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(start());
+  module.reset();
+}
+
+}  // namespace
+}  // namespace zel5::platform
