@@ -19,7 +19,7 @@ std::int16_t LittleEndianSample(const std::uint8_t* bytes) {
 // The ring holds converted audio, so it is two seconds of the mix format, not
 // of the stream's own: it is then a whole number of mix frames, and holds a
 // second of any stream, converted, with room for the next.
-StreamBuffer::StreamBuffer(HostStream& stream, const WAVEFORMATEX& mixFormat,
+StreamBuffer::StreamBuffer(const RingInput& input, const WAVEFORMATEX& mixFormat,
                            const ConverterOptions& conversion)
     : converter_(MakeFormatConverter(conversion)),
       ringSize_(2u * mixFormat.nSamplesPerSec * mixFormat.nBlockAlign),
@@ -29,31 +29,32 @@ StreamBuffer::StreamBuffer(HostStream& stream, const WAVEFORMATEX& mixFormat,
   if (!converter_) {
     throw std::bad_alloc();
   }
-  const std::uint32_t rate = stream.GetSampleRate();
-  const auto channels = static_cast<std::uint16_t>(stream.GetChannels());
-  const auto bits = static_cast<std::uint16_t>(stream.GetBitsPerSample());
+  const std::uint32_t rate = input.rate;
+  const auto channels = static_cast<std::uint16_t>(input.channels);
+  const auto bits = static_cast<std::uint16_t>(input.bits);
   // The stream's whole frame, so that one second of input is its rate in
   // frames for every format, the length the scratch array is sized for.
   inputFrameSize_ = static_cast<std::uint32_t>(channels) * bits / 8;
   inputByteLimit_ = inputFrameSize_ * rate;
   const auto blockAlign = static_cast<std::uint16_t>(inputFrameSize_);
-  const WAVEFORMATEX input{ZEL5_WAVE_FORMAT_PCM, channels, rate, rate * blockAlign,
-                           blockAlign,           bits,     0};
+  const WAVEFORMATEX inputFormat{ZEL5_WAVE_FORMAT_PCM, channels, rate, rate * blockAlign,
+                                 blockAlign,           bits,     0};
   // A format the converter refuses (no rate, no whole bytes per frame)
   // leaves the scratch size at 0, and the stream records nothing.
-  converter_->Init(&input, inputByteLimit_, &mixFormat, &scratchSize_);
+  converter_->Init(&inputFormat, inputByteLimit_, &mixFormat, &scratchSize_);
   scratch_ = std::make_unique_for_overwrite<std::uint8_t[]>(scratchSize_);
 }
 
-void StreamBuffer::Write(HostStream& stream) {
-  const SampleBlock* block = stream.GetSamples();
+void StreamBuffer::Write(const SampleBlock* block) {
   const std::uint32_t pieceFrames = inputFrameSize_ == 0 ? 0 : inputByteLimit_ / inputFrameSize_;
   if (block == nullptr || block->left == nullptr || pieceFrames == 0) {
     return;
   }
   // A block longer than the one second the scratch array holds goes through
-  // in pieces of one second, so none of it is lost, into a ring that has
-  // room for all of them.
+  // in pieces of one second, so none of it is lost, into a ring grown to
+  // hold all of them. Without the memory to grow, the pieces still go
+  // through, keeping the converter's filters in step with the stream, and
+  // the ring keeps the newest of them as any overrun does.
   if (block->count > pieceFrames) {
     MakeRoomFor(block->count);
   }
@@ -111,7 +112,12 @@ void StreamBuffer::MakeRoomFor(std::uint32_t frames) {
   if (wanted <= ringSize_ || wanted > kLargestRing) {
     return;
   }
-  auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(wanted);
+  std::unique_ptr<std::uint8_t[]> grown;
+  try {
+    grown = std::make_unique_for_overwrite<std::uint8_t[]>(wanted);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   const std::uint64_t toEnd = std::min<std::uint64_t>(held, ringSize_ - readPosition_);
   std::memcpy(grown.get(), ring_.get() + readPosition_, toEnd);
   std::memcpy(grown.get() + toEnd, ring_.get(), held - toEnd);

@@ -6,25 +6,33 @@
 #include <memory>
 
 #include "convert/format_converter.h"
-#include "zel5/host_interfaces.h"
+#include "zel5/sample_block.h"
 #include "zel5/wave_format.h"
 
 namespace zel5 {
 
-// Not locked: the mixer serialises every call.
+// The stream's own format, as the host states it.
+struct RingInput {
+  std::uint32_t rate;
+  std::int32_t channels;
+  std::int32_t bits;
+};
+
+// Not locked: the mixer serialises every call. Made on any thread.
 class StreamBuffer final {
  public:
-  // Asks the stream for its rate, channels and bits per sample, in that
-  // order, and allocates everything a write needs, the converter's filters
-  // included. Throws std::bad_alloc.
-  StreamBuffer(HostStream& stream, const WAVEFORMATEX& mixFormat,
+  // Allocates everything a write needs and designs the converter's
+  // filters, which takes up to a few milliseconds. Throws std::bad_alloc.
+  StreamBuffer(const RingInput& input, const WAVEFORMATEX& mixFormat,
                const ConverterOptions& conversion = {});
   StreamBuffer(const StreamBuffer&) = delete;
   StreamBuffer& operator=(const StreamBuffer&) = delete;
 
-  // Converts the stream's current block and appends it, dropping the oldest
-  // audio when the ring overruns.
-  void Write(HostStream& stream);
+  // Converts a block of the stream (null or without a left array: nothing)
+  // and appends it, dropping the oldest audio when the ring overruns. A
+  // block too long for the ring, which cannot grow for want of memory,
+  // keeps its newest part.
+  void Write(const SampleBlock* block);
   // Unread bytes: always whole mix frames, always fewer than RingSize().
   std::uint32_t Available() const;
   // Adds up to byteCount / 2 unread samples to sums[0], sums[1], ... and
@@ -48,7 +56,8 @@ class StreamBuffer final {
  private:
   void Append(const std::uint8_t* bytes, std::uint32_t count);
   // Grows the ring, keeping its audio, so that a block of this many frames
-  // fits whole beside it with a second to spare. Throws std::bad_alloc.
+  // fits whole beside it with a second to spare; without the memory it
+  // stays as it is.
   void MakeRoomFor(std::uint32_t frames);
 
   FormatConverterPtr converter_;

@@ -8,13 +8,15 @@
 
 namespace zel5 {
 
-StreamMixer::StreamMixer(HostStream& formatSource) : StreamMixer(MixFormatFor(formatSource)) {}
+StreamMixer::StreamMixer(HostStream& formatSource, RingMaking making)
+    : StreamMixer(MixFormatFor(formatSource), making) {}
 
-StreamMixer::StreamMixer(const WAVEFORMATEX& mixFormat)
+StreamMixer::StreamMixer(const WAVEFORMATEX& mixFormat, RingMaking making)
     : mixFormat_(mixFormat),
       mixBufferSize_(mixFormat_.nAvgBytesPerSec),
       mixBuffer_(std::make_unique<std::int16_t[]>(mixBufferSize_ / 2)),
-      sums_(std::make_unique_for_overwrite<std::int32_t[]>(mixBufferSize_ / 2)) {}
+      sums_(std::make_unique_for_overwrite<std::int32_t[]>(mixBufferSize_ / 2)),
+      maker_(making) {}
 
 StreamMixer::~StreamMixer() = default;
 
@@ -25,21 +27,23 @@ void StreamMixer::SetConversion(const ConverterOptions& conversion) {
 
 std::uint32_t StreamMixer::StreamCount() const {
   platform::ScopedLock hold(lock_);
-  return static_cast<std::uint32_t>(streams_.size());
+  return static_cast<std::uint32_t>(streams_.size() + onOrder_.size());
 }
 
 std::uint32_t StreamMixer::RingCount() const {
   platform::ScopedLock hold(lock_);
-  return static_cast<std::uint32_t>(streams_.size() + closing_.size());
+  return static_cast<std::uint32_t>(streams_.size() + onOrder_.size() + closing_.size());
 }
 
-std::uint64_t StreamMixer::FramesReceived() const {
+std::uint64_t StreamMixer::FramesReceived() {
   platform::ScopedLock hold(lock_);
+  EnterMadeRings(true);
   return framesReceived_;
 }
 
-std::uint64_t StreamMixer::Overruns() const {
+std::uint64_t StreamMixer::Overruns() {
   platform::ScopedLock hold(lock_);
+  EnterMadeRings(true);
   return overruns_;
 }
 
@@ -47,38 +51,85 @@ std::uint32_t StreamMixer::AddStreamData(HostStream& stream) {
   platform::ScopedLock hold(lock_);
   const StreamKey key{stream.GetStreamId(), stream.GetSampleRate(), stream.GetChannels(),
                       stream.GetBitsPerSample()};
+  const SampleBlock* block = stream.GetSamples();
+  EnterMadeRings(false);
   auto found = streams_.find(key);
   if (found == streams_.end()) {
-    // The buffer is made before the entry, so no entry is ever without one.
-    auto buffer = std::make_unique<StreamBuffer>(stream, mixFormat_, conversion_);
-    // The first ring's audio starts the recording, wherever the start was
-    // taken, so it is settled from its first sample. Every later ring came
-    // some time after the start or the last mix, and is placed by when it
-    // came.
-    StreamBuffer* const made = buffer.get();
-    found = streams_.emplace(key, std::move(buffer)).first;
-    if (timelineStarted_) {
-      // A set that cannot take the ring must not keep the entry either.
-      try {
-        joined_.insert(made);
-      } catch (...) {
-        streams_.erase(found);
-        throw;
-      }
+    auto waiting = std::find_if(onOrder_.begin(), onOrder_.end(),
+                                [&key](const RingOnOrder& entry) { return entry.key == key; });
+    if (waiting == onOrder_.end()) {
+      onOrder_.push_back(RingOnOrder{
+          key,
+          maker_.Order(RingInput{key.rate, key.channels, key.bits}, mixFormat_, conversion_),
+          {}});
+      // Made at once when asked, or with no thread to make it.
+      EnterMadeRings(false);
+      found = streams_.find(key);
+      waiting = onOrder_.end() - 1;
     }
-    timelineStarted_ = true;
+    if (found == streams_.end()) {
+      // The host's arrays are its own only for this call.
+      if (block != nullptr && block->left != nullptr) {
+        const bool hasRight = block->right != nullptr;
+        waiting->blocks.push_back(
+            KeptBlock{{block->left, block->left + block->count},
+                      hasRight ? std::vector<double>(block->right, block->right + block->count)
+                               : std::vector<double>{},
+                      hasRight});
+      }
+      return TimelineAmount();
+    }
   }
-  // Only a write adds to a ring's figures, so the totals take what this one
-  // added and stay whole when the ring is freed.
-  StreamBuffer& ring = *found->second;
-  const std::uint64_t received = ring.FramesReceived();
-  const std::uint64_t overruns = ring.Overruns();
-  ring.Write(stream);
-  framesReceived_ += ring.FramesReceived() - received;
-  overruns_ += ring.Overruns() - overruns;
+  WriteCounted(*found->second, block);
   // Under the same hold as the write, so the host's thread takes the lock
   // once per buffer.
   return TimelineAmount();
+}
+
+void StreamMixer::EnterMadeRings(bool wait) {
+  while (!onOrder_.empty() && (wait || onOrder_.front().order->Ready())) {
+    std::unique_ptr<StreamBuffer> ring = onOrder_.front().order->Take();
+    RingOnOrder entry = std::move(onOrder_.front());
+    onOrder_.pop_front();
+    if (ring != nullptr) {
+      Enter(entry.key, std::move(ring), entry.blocks);
+    }
+  }
+}
+
+void StreamMixer::Enter(const StreamKey& key, std::unique_ptr<StreamBuffer> ring,
+                        std::vector<KeptBlock>& blocks) {
+  // The first ring's audio starts the recording, wherever the start was
+  // taken, so it is settled from its first sample. Every later ring came
+  // some time after the start or the last mix, and is placed by when it
+  // came.
+  StreamBuffer* const made = ring.get();
+  const auto entered = streams_.emplace(key, std::move(ring)).first;
+  if (timelineStarted_) {
+    // A set that cannot take the ring must not keep the entry either.
+    try {
+      joined_.insert(made);
+    } catch (...) {
+      streams_.erase(entered);
+      throw;
+    }
+  }
+  timelineStarted_ = true;
+  for (KeptBlock& kept : blocks) {
+    const SampleBlock block{static_cast<std::uint32_t>(kept.left.size()), kept.left.data(),
+                            kept.hasRight ? kept.right.data() : nullptr};
+    WriteCounted(*made, &block);
+  }
+}
+
+void StreamMixer::WriteCounted(StreamBuffer& ring, const SampleBlock* block) {
+  // Only a write adds to a ring's figures, so the totals take what this one
+  // added and stay whole when the ring is freed.
+  const std::uint64_t received = ring.FramesReceived();
+  const std::uint64_t overruns = ring.Overruns();
+  ring.Write(block);
+  framesReceived_ += ring.FramesReceived() - received;
+  overruns_ += ring.Overruns() - overruns;
 }
 
 // How far the timeline runs past the last mix: the least that a settled
@@ -115,6 +166,7 @@ std::uint32_t StreamMixer::TimelineAmount() const {
 // the host may reuse the id at once, and is read until it is empty.
 void StreamMixer::RemoveStream(HostStream& stream) {
   platform::ScopedLock hold(lock_);
+  EnterMadeRings(true);
   const std::uint32_t id = stream.GetStreamId();
   auto entry = streams_.lower_bound(StreamKey{id, 0, std::numeric_limits<std::int32_t>::min(),
                                               std::numeric_limits<std::int32_t>::min()});
@@ -130,6 +182,7 @@ void StreamMixer::RemoveStream(HostStream& stream) {
 const std::int16_t* StreamMixer::Mix(std::uint32_t& byteCount) {
   platform::ScopedLock hold(lock_);
   byteCount = 0;
+  EnterMadeRings(true);
   const std::uint32_t timeline = TimelineAmount();
   if (timeline == 0) {
     return nullptr;

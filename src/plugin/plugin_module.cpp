@@ -74,7 +74,14 @@ void PluginModule::FeedAndService(HostStream& stream, bool ownsLinkSteps) {
     RefreshFeed();
   }
   const std::shared_ptr<StreamMixer> mixer = Feed();
-  const std::uint32_t nextMix = mixer ? mixer->AddStreamData(stream) : 0;
+  std::uint32_t nextMix = 0;
+  // A block the mixer cannot take (no memory to keep it) is lost alone: the
+  // pump still runs, or a stream that keeps failing would starve the
+  // commands.
+  try {
+    nextMix = mixer ? mixer->AddStreamData(stream) : 0;
+  } catch (const std::bad_alloc&) {
+  }
   if (!ownsLinkSteps) {
     return;
   }

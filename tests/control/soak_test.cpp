@@ -253,6 +253,14 @@ class Soak : public RecorderFixture {
     return HeapProbe::Figures().allocations - before;
   }
 
+  // What the mixer's rings received. It waits for the rings on order (made
+  // on the mixer's thread) and enters them, which a buffer call would
+  // otherwise do: what entering allocates is counted as the call's would be.
+  static std::uint64_t Received(StreamMixer& mixer) {
+    HeapProbe::Counting counting;
+    return mixer.FramesReceived();
+  }
+
   // What a stream's ring received against its fed frames at the mix rate;
   // clears the share for the stream's next ring.
   void CheckShare(const StreamPlan& plan, Share& share);
@@ -421,6 +429,9 @@ TEST_F(Soak, StreamsComeAndGoTakesStopAndStartAndNothingGrows) {
       }
     }
     if (inMinute == StepAt(kCheckpointAt)) {
+      if (link_->Mixer()) {
+        Received(*link_->Mixer());
+      }
       now.checkpointHeap = HeapProbe::Figures();
       now.checkpointRings = link_->Mixer() ? link_->Mixer()->RingCount() : 0;
     }
@@ -436,13 +447,13 @@ TEST_F(Soak, StreamsComeAndGoTakesStopAndStartAndNothingGrows) {
         streams_[s]->SetBlock(blocks_[s].first, blocks_[s].second);
       }
       const ControlBlock before = block().Snapshot();
-      const std::uint64_t receivedBefore = mixer ? mixer->FramesReceived() : 0;
+      const std::uint64_t receivedBefore = mixer ? Received(*mixer) : 0;
       const std::uint64_t allocated = Call(*streams_[s], now);
       const ControlBlock after = block().Snapshot();
       if (!mixer) {
         mixer = link_->Mixer();
       }
-      shares[s].received += mixer ? mixer->FramesReceived() - receivedBefore : 0;
+      shares[s].received += mixer ? Received(*mixer) - receivedBefore : 0;
       // Fed when the call began in Recording, or when its own connect started
       // the take before the feed; a resume comes in the pump, after it.
       const bool fed = before.state == ZEL5_STATE_RECORDING ||

@@ -101,7 +101,11 @@ void SetBlock(FuzzedDataProvider& data, FuzzStream& stream) {
 class Harness {
  public:
   Harness(FuzzedDataProvider& data, test::FakeHostStream& formatSource)
-      : data_(data), mixer_(formatSource), model_(mixer_.GetMixFormat()) {}
+      : data_(data),
+        // Rings made on the mixer's thread must mix as rings made at once.
+        mixer_(formatSource,
+               data.ConsumeBool() ? RingMaking::kWorkerThread : RingMaking::kCallingThread),
+        model_(mixer_.GetMixFormat()) {}
 
   void Step() {
     const auto slot = data_.ConsumeIntegralInRange<std::uint32_t>(0, kSlots - 1);

@@ -28,15 +28,16 @@ WAVEFORMATEX InputFormat(const StreamFormat& f) {
 class Ring {
  public:
   Ring(const StreamFormat& format, const WAVEFORMATEX& mix)
-      : stream_(1, format.rate, format.channels, format.bits), buffer_(stream_, mix) {}
+      : stream_(1, format.rate, format.channels, format.bits),
+        buffer_(RingInput{format.rate, format.channels, format.bits}, mix) {}
 
   void Write(const Signal& block) {
     SetBlock(stream_, block);
-    buffer_.Write(stream_);
+    buffer_.Write(stream_.GetSamples());
   }
   void WriteRaw(SampleBlock block) {
     stream_.SetRawBlock(block);
-    buffer_.Write(stream_);
+    buffer_.Write(stream_.GetSamples());
   }
   // Everything unread, taken in reads of chunkBytes (odd sizes read one
   // sample less than they name).

@@ -157,6 +157,21 @@ TEST(Mix, GivesNoBlockWithoutStreamsOrWithoutUnreadAudio) {
   EXPECT_THAT(Take(mixer), IsEmpty());
 }
 
+// Streams whose rings are still on order count as open, and a mixer that
+// ends meanwhile neither waits for every order nor leaves one behind (the
+// sanitizer builds see leaks and races).
+TEST(Mix, EndsWhileRingsAreOnOrder) {
+  FakeHostStream source(100, 48000, 2);
+  auto mixer = std::make_unique<StreamMixer>(source);
+  std::vector<std::unique_ptr<FakeHostStream>> streams;
+  for (std::uint32_t id = 1; id <= 8; ++id) {
+    streams.push_back(std::make_unique<FakeHostStream>(id, 44100, 2));
+    Feed(*mixer, *streams.back(), StereoTones(441, 44100));
+  }
+  EXPECT_EQ(mixer->StreamCount(), 8u);
+  mixer.reset();
+}
+
 TEST_F(TwoStreams, AStreamWithoutAudioIsSilentAndKeepsItsPlace) {
   Feed(mixer_, first_, loud_);
   Feed(mixer_, second_, Signal{});

@@ -4,6 +4,9 @@
 // starts. The host's time runs in steps of 100 ms: at each step every
 // stream present gets that step's block, a stream whose last step it was
 // closes, and the pump may mix, again while a whole second comes out.
+// Each case runs with the rings made at once and with the rings made on
+// the mixer's thread, while the stream's first blocks wait for them: the
+// mix must be the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -56,7 +60,7 @@ std::int16_t Marker(std::size_t life, std::uint32_t frame) {
 
 // One service, as the pump's: mixes again while a whole second came out.
 // The first block must be what the last AddStreamData announced, up to a
-// second, unless a close came between.
+// second, unless a close came between; a ring on order is not announced.
 void Pump(StreamMixer& mixer, std::optional<std::uint32_t> announced,
           std::vector<std::int16_t>& mixed) {
   for (std::uint32_t bytes = kSecondBytes; bytes == kSecondBytes;) {
@@ -70,12 +74,12 @@ void Pump(StreamMixer& mixer, std::optional<std::uint32_t> announced,
   }
 }
 
-class StreamsInStep : public ::testing::TestWithParam<JoinCase> {};
+class StreamsInStep : public ::testing::TestWithParam<std::tuple<JoinCase, RingMaking>> {};
 
 TEST_P(StreamsInStep, EachStreamsAudioLandsWhereItCameOnTheTimeline) {
-  const JoinCase& c = GetParam();
+  const auto& [c, making] = GetParam();
   FakeHostStream source(100, kRate, 1);
-  StreamMixer mixer(source);
+  StreamMixer mixer(source, making);
   int end = 0;
   for (const Life& life : c.lives) {
     end = std::max(end, life.to);
@@ -115,6 +119,9 @@ TEST_P(StreamsInStep, EachStreamsAudioLandsWhereItCameOnTheTimeline) {
         announced.reset();
       }
     }
+    if (making != RingMaking::kCallingThread) {
+      announced.reset();
+    }
     if (std::find(c.pumps.begin(), c.pumps.end(), step) != c.pumps.end()) {
       Pump(mixer, announced, mixed);
     }
@@ -137,35 +144,47 @@ TEST_P(StreamsInStep, EachStreamsAudioLandsWhereItCameOnTheTimeline) {
 
 INSTANTIATE_TEST_SUITE_P(
     Joins, StreamsInStep,
-    ::testing::Values(
-        // The start taken at a pump: no mix until half a second in.
-        JoinCase{"BeforeTheFirstMixWithTheStartAtAPump", {{1, 0, 20}, {2, 3, 20}}, {4, 9, 14, 19}},
-        // The start taken in the connect: the first block is mixed at once.
-        JoinCase{
-            "AfterTheFirstMixWithTheStartInTheConnect", {{1, 0, 20}, {2, 3, 20}}, {0, 5, 10, 15}},
-        JoinCase{"JustBeforeTheFirstMix", {{1, 0, 20}, {2, 2, 20}, {3, 4, 20}}, {4, 9, 14, 19}},
-        // The first ring holds 1.2 s at the first mix, which gives a second:
-        // the joiner belongs at 0.3 s to 1.0 s and keeps 0.2 s, as the first.
-        JoinCase{"WhenTheFirstRingHoldsOverASecond", {{1, 0, 20}, {2, 3, 20}}, {11, 16}},
-        // 1.1 s into 1.5 s: past the whole first block, so into the next.
-        JoinCase{"PastTheWholeFirstBlock", {{1, 0, 20}, {2, 11, 20}}, {14, 19}},
-        JoinCase{"AfterTheFirstMix", {{1, 0, 20}, {2, 7, 20}}, {4, 9, 14, 19}},
-        // Paused from 0.8 s: the pump mixes nothing, and the joiner's first
-        // blocks, before the resume, are not fed.
-        JoinCase{"DuringAPause", {{1, 0, 30}, {2, 12, 30}}, {4, 16, 21, 26}, {8, 15}},
-        // Every stream stalls after the joiner's first block; the pumps go
-        // on, and the first mix, with the start at a pump, comes meanwhile.
-        JoinCase{"BeforeEveryStreamStalls", {{1, 0, 30}, {2, 3, 30}}, {6, 9, 16, 21, 26}, {5, 12}},
-        // The id closes between two mixes and comes back before the next:
-        // its closed ring starts that block, the new one ends it.
-        JoinCase{"UnderAnIdThatClosedAndCameBack",
-                 {{1, 0, 25}, {2, 5, 12}, {2, 12, 25}},
-                 {4, 9, 14, 19, 24}},
-        // The first ring closes just before the first mix, and with it the
-        // only ring that sets the amount.
-        JoinCase{"BeforeTheFirstRingClosesAtTheFirstMix", {{1, 0, 5}, {2, 2, 20}}, {4, 9, 14, 19}},
-        JoinCase{"BeforeEveryMixedRingCloses", {{1, 0, 10}, {2, 6, 20}}, {4, 9, 14, 19}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            // The start taken at a pump: no mix until half a second in.
+            JoinCase{
+                "BeforeTheFirstMixWithTheStartAtAPump", {{1, 0, 20}, {2, 3, 20}}, {4, 9, 14, 19}},
+            // The start taken in the connect: the first block is mixed at once.
+            JoinCase{"AfterTheFirstMixWithTheStartInTheConnect",
+                     {{1, 0, 20}, {2, 3, 20}},
+                     {0, 5, 10, 15}},
+            JoinCase{"JustBeforeTheFirstMix", {{1, 0, 20}, {2, 2, 20}, {3, 4, 20}}, {4, 9, 14, 19}},
+            // The first ring holds 1.2 s at the first mix, which gives a second:
+            // the joiner belongs at 0.3 s to 1.0 s and keeps 0.2 s, as the first.
+            JoinCase{"WhenTheFirstRingHoldsOverASecond", {{1, 0, 20}, {2, 3, 20}}, {11, 16}},
+            // 1.1 s into 1.5 s: past the whole first block, so into the next.
+            JoinCase{"PastTheWholeFirstBlock", {{1, 0, 20}, {2, 11, 20}}, {14, 19}},
+            JoinCase{"AfterTheFirstMix", {{1, 0, 20}, {2, 7, 20}}, {4, 9, 14, 19}},
+            // Paused from 0.8 s: the pump mixes nothing, and the joiner's first
+            // blocks, before the resume, are not fed.
+            JoinCase{"DuringAPause", {{1, 0, 30}, {2, 12, 30}}, {4, 16, 21, 26}, {8, 15}},
+            // Every stream stalls after the joiner's first block; the pumps go
+            // on, and the first mix, with the start at a pump, comes meanwhile.
+            JoinCase{
+                "BeforeEveryStreamStalls", {{1, 0, 30}, {2, 3, 30}}, {6, 9, 16, 21, 26}, {5, 12}},
+            // The id closes between two mixes and comes back before the next:
+            // its closed ring starts that block, the new one ends it.
+            JoinCase{"UnderAnIdThatClosedAndCameBack",
+                     {{1, 0, 25}, {2, 5, 12}, {2, 12, 25}},
+                     {4, 9, 14, 19, 24}},
+            // The first ring closes just before the first mix, and with it the
+            // only ring that sets the amount.
+            JoinCase{
+                "BeforeTheFirstRingClosesAtTheFirstMix", {{1, 0, 5}, {2, 2, 20}}, {4, 9, 14, 19}},
+            JoinCase{"BeforeEveryMixedRingCloses", {{1, 0, 10}, {2, 6, 20}}, {4, 9, 14, 19}},
+            // A stream of one block closes while its ring may still be on order.
+            JoinCase{"ForOneBlockOnly", {{1, 0, 20}, {2, 5, 6}}, {4, 9, 14, 19}}),
+        ::testing::Values(RingMaking::kCallingThread, RingMaking::kWorkerThread)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) == RingMaking::kCallingThread ? "_RingMadeAtOnce"
+                                                                    : "_RingOnOrder");
+    });
 
 }  // namespace
 }  // namespace zel5::test

@@ -54,5 +54,27 @@ INSTANTIATE_TEST_SUITE_P(Throwing, BufferFaults,
                                                      }}),
                          [](const auto& info) { return info.param.name; });
 
+// A stream whose blocks cannot be kept, as when memory runs out.
+class UnkeepableStream : public FakeHostStream {
+ public:
+  using FakeHostStream::FakeHostStream;
+  SampleBlock* GetSamples() override { throw std::bad_alloc(); }
+};
+
+// Every call of a failing stream still serves the controller: its blocks
+// are lost, its pumps are not.
+class FailingFeed : public ModuleFixture {};
+
+TEST_F(FailingFeed, StillPumps) {
+  Attach();
+  UnkeepableStream stream(1, 44100, 2);
+  for (int call = 0; call < 3; ++call) {
+    tick_ += 501;
+    EXPECT_NO_THROW(module_->ProcessBuffer(stream)) << "call " << call;
+  }
+  EXPECT_EQ(log_->pumps, 3);
+  module_->OnStreamClosed(stream);
+}
+
 }  // namespace
 }  // namespace zel5::test

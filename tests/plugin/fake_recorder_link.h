@@ -36,7 +36,7 @@ class FakeRecorderLink : public RecorderLink {
     if (!connected_ && linkUp) {
       connected_ = true;
       state_ = initialState;
-      mixer_ = std::make_shared<StreamMixer>(stream);
+      mixer_ = std::make_shared<StreamMixer>(stream, RingMaking::kCallingThread);
     }
   }
   bool IsConnected() const override { return connected_; }
