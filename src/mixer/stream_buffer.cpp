@@ -10,8 +10,10 @@
 namespace zel5 {
 namespace {
 
-std::int16_t LittleEndianSample(const std::uint8_t* bytes) {
-  return static_cast<std::int16_t>(bytes[0] | bytes[1] << 8);
+void AddSamples(const std::uint8_t* bytes, std::uint32_t count, std::int32_t* sums) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    sums[i] += static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  }
 }
 
 }  // namespace
@@ -132,15 +134,19 @@ std::uint32_t StreamBuffer::Available() const {
                                          : ringSize_ - readPosition_ + writePosition_;
 }
 
+// The pump mixes every ring on the host's thread: the unread audio is
+// added in at most two runs (up to the ring's end, then from its start),
+// each a plain loop the compiler vectorises.
 void StreamBuffer::MixInto(std::int32_t* sums, std::uint32_t byteCount) {
   const std::uint32_t samples = std::min(byteCount, Available()) / 2;
-  for (std::uint32_t i = 0; i < samples; ++i) {
-    sums[i] += LittleEndianSample(ring_.get() + readPosition_);
-    readPosition_ += 2;
-    if (readPosition_ == ringSize_) {
-      readPosition_ = 0;
-    }
+  if (samples == 0) {
+    return;
   }
+  const std::uint32_t toEnd = std::min(samples, (ringSize_ - readPosition_) / 2);
+  AddSamples(ring_.get() + readPosition_, toEnd, sums);
+  AddSamples(ring_.get(), samples - toEnd, sums + toEnd);
+  readPosition_ =
+      static_cast<std::uint32_t>((std::uint64_t{readPosition_} + 2 * samples) % ringSize_);
 }
 
 }  // namespace zel5
