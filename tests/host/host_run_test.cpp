@@ -393,9 +393,9 @@ TEST_F(HostRun, LatencyReportFollowsTheUnloadWithALinePerStreamAndTheJsonLast) {
   EXPECT_THAT(lines[6], ::testing::EndsWith(R"("budget":null})"));
 }
 
-// One call of the probe held 30 ms against a budget of 20 ms: the host
-// says which, how long and when, or keeps quiet when the budget starts
-// after it.
+// One call of the probe held 150 ms against a budget of 100 ms, far above
+// what a call takes under a sanitizer on a busy machine: the host says
+// which, how long and when, or keeps quiet when the budget starts after it.
 struct HeldCall {
   const char* name;
   const char* call;  // as ZEL5_PROBE_HOLD names it
@@ -413,8 +413,8 @@ class HostLatencyBudget : public HostRun, public ::testing::WithParamInterface<H
 TEST_P(HostLatencyBudget, NamesTheCallOverItAndExitsWithOne) {
   const HeldCall& held = GetParam();
   platform::SetEnvironmentValue("ZEL5_PROBE_HOLD", held.call);
-  platform::SetEnvironmentValue("ZEL5_PROBE_HOLD_MS", "30");
-  std::vector<std::string> args = {"--latency-budget", "20"};
+  platform::SetEnvironmentValue("ZEL5_PROBE_HOLD_MS", "150");
+  std::vector<std::string> args = {"--latency-budget", "100"};
   args.insert(args.end(), held.budgetFrom.begin(), held.budgetFrom.end());
   args.insert(args.end(), {"--rate", "8000", "--seconds", "0.1", "sine:440", "--rate", "8000",
                            "--seconds", "0.1", "noise"});
@@ -435,7 +435,7 @@ TEST_P(HostLatencyBudget, NamesTheCallOverItAndExitsWithOne) {
     return std::regex_match(text, found, pattern);
   });
   ASSERT_NE(line, lines.end()) << held.pattern << "\n" << ::testing::PrintToString(lines);
-  EXPECT_GE(std::stod(found[1]), 30.0) << *line;
+  EXPECT_GE(std::stod(found[1]), 150.0) << *line;
   if (found.size() > 2) {
     EXPECT_GE(std::stod(found[2]), held.earliest) << *line;
   }
@@ -449,7 +449,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "buffer 2 3",
                  {},
                  1,
-                 R"(zel5-host: 1 buffer call over the latency budget of 20\.000 ms, the longest )"
+                 R"(zel5-host: 1 buffer call over the latency budget of 100\.000 ms, the longest )"
                  R"((\d+\.\d+) ms: stream 2 at (\d+\.\d+) s)",
                  true,
                  0.02},
@@ -457,7 +457,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "closed 1",
                  {},
                  1,
-                 R"(zel5-host: 1 stream close over the latency budget of 20\.000 ms, the longest )"
+                 R"(zel5-host: 1 stream close over the latency budget of 100\.000 ms, the longest )"
                  R"((\d+\.\d+) ms: stream 1 at (\d+\.\d+) s)",
                  true,
                  0.1},
@@ -466,14 +466,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  1,
                  R"(zel5-host: the unload took (\d+\.\d+) ms, over the latency budget of )"
-                 R"(20\.000 ms)",
+                 R"(100\.000 ms)",
                  true,
                  0.0},
         // Held in the first block, before the budget starts: reported,
         // not held against it.
         HeldCall{"buffer_call_before_the_budget_starts",
                  "buffer 1 1",
-                 {"--latency-budget-from", "0.005"},
+                 {"--latency-budget-from", "0.05"},
                  0,
                  R"(zel5-host: latency of all streams: 20 buffer calls, .*, longest )"
                  R"((\d+\.\d+) ms \(stream 1 at (\d+\.\d+) s\), .*)",
