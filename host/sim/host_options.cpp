@@ -20,6 +20,9 @@ constexpr std::uint64_t kLargestBlockMilliseconds = 10000;
 constexpr std::uint64_t kLargestId = 0xFFFFFFFFu;
 constexpr double kLongestSeconds = 86400.0;
 constexpr double kLargestGain = 10.0;
+// A microsecond to a minute, in milliseconds.
+constexpr double kLeastBudget = 0.001;
+constexpr double kLargestBudget = 60000.0;
 
 // The stream options that only a generator has.
 const std::set<std::string> kGeneratorOnly = {"--rate", "--channels", "--gain"};
@@ -158,6 +161,7 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
   }
   PendingStream pending;
   GlobalOnce globals;
+  bool budgetFromGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (!LooksLikeOption(arg)) {
@@ -166,7 +170,7 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
     }
     const bool flag = arg == "--single-thread" || arg == "--mark";
     if (!flag && !IsStreamOption(arg) && arg != "--plugin" && arg != "--block" && arg != "--mode" &&
-        arg != "--unload-at") {
+        arg != "--unload-at" && arg != "--latency-budget" && arg != "--latency-budget-from") {
       throw std::runtime_error("unknown option " + arg);
     }
     std::string value;
@@ -192,6 +196,11 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
       options.modeFlag = ParseModeFlag(value);
     } else if (arg == "--unload-at") {
       options.unloadAt = tools::ParseDecimal(value, arg, 0.0, kLongestSeconds);
+    } else if (arg == "--latency-budget") {
+      options.latencyBudget = tools::ParseDecimal(value, arg, kLeastBudget, kLargestBudget);
+    } else if (arg == "--latency-budget-from") {
+      options.latencyBudgetFrom = tools::ParseDecimal(value, arg, 0.0, kLongestSeconds);
+      budgetFromGiven = true;
     } else {
       options.singleThread = true;
     }
@@ -201,6 +210,9 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
   }
   if (options.streams.empty()) {
     throw std::runtime_error("no source given (see --help)");
+  }
+  if (budgetFromGiven && !options.latencyBudget) {
+    throw std::runtime_error("--latency-budget-from needs --latency-budget");
   }
   return options;
 }

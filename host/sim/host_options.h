@@ -56,6 +56,11 @@ struct HostOptions {
   // When the plug-in is taken out while its streams still play: it is
   // unloaded without their closing, as a host does when a user removes it.
   std::optional<double> unloadAt;
+  // Milliseconds a buffer call, a stream's close or the unload may take;
+  // the host exits with 1 when one took longer. Buffer calls are held to it
+  // from latencyBudgetFrom seconds after the host starts on.
+  std::optional<double> latencyBudget;
+  double latencyBudgetFrom = 0.0;
   std::vector<StreamOptions> streams;  // in command-line order
 };
 

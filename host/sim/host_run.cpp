@@ -1,10 +1,13 @@
 #include "sim/host_run.h"
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
+#include "platform/clock.h"
 #include "platform/process.h"
 #include "sim/generator_source.h"
+#include "sim/latency_report.h"
 #include "sim/loaded_plugin.h"
 #include "sim/playback_threads.h"
 #include "sim/sound_file_source.h"
@@ -52,7 +55,8 @@ std::string DefaultPluginPath() {
   return beside.string();
 }
 
-void RunHost(const HostOptions& options, platform::SignalWatch& signals, EventLog& log) {
+std::vector<std::string> RunHost(const HostOptions& options, platform::SignalWatch& signals,
+                                 EventLog& log) {
   std::vector<std::unique_ptr<StreamSource>> sources = OpenSources(options);
   // The plug-in reads the flag at its attach, so it is set before the load.
   Zel5SetHostModeFlag(options.modeFlag);
@@ -60,16 +64,24 @@ void RunHost(const HostOptions& options, platform::SignalWatch& signals, EventLo
   std::unique_ptr<LoadedPlugin> plugin = LoadedPlugin::Load(path);
   log.Line("plug-in loaded: " + path);
 
+  std::optional<LatencyBudget> budget;
+  if (options.latencyBudget) {
+    budget =
+        LatencyBudget{static_cast<std::uint64_t>(std::llround(*options.latencyBudget * 1e6)),
+                      static_cast<std::uint64_t>(std::llround(options.latencyBudgetFrom * 1e9))};
+  }
+  // The host's time zero, on the report's clock and on the pacing's.
+  const std::uint64_t origin = platform::MonotonicNanoseconds();
+  const auto start = std::chrono::steady_clock::now();
   std::vector<std::unique_ptr<StreamPlayback>> streams;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const std::uint32_t id = options.streams[i].id.value_or(static_cast<std::uint32_t>(i + 1));
     streams.push_back(std::make_unique<StreamPlayback>(
-        id, options.streams[i], std::move(sources[i]), options.blockMilliseconds));
+        id, options.streams[i], std::move(sources[i]), options.blockMilliseconds, origin, budget));
   }
   StopRequest stop;
   {
-    const auto start = std::chrono::steady_clock::now();
-    PlaybackThreads threads(std::move(streams), options.singleThread, start, *plugin, log, stop);
+    PlaybackThreads threads(streams, options.singleThread, start, *plugin, log, stop);
     bool stopping = false;
     while (!threads.Done()) {
       const std::optional<platform::ProcessSignal> signal = signals.Wait(kSignalPoll);
@@ -88,8 +100,21 @@ void RunHost(const HostOptions& options, platform::SignalWatch& signals, EventLo
       }
     }
   }
+  const std::uint64_t unloading = platform::MonotonicNanoseconds();
   plugin.reset();
+  const std::uint64_t unload = platform::MonotonicNanoseconds() - unloading;
   log.Line("plug-in unloaded");
+
+  std::vector<ReportedStream> reported;
+  for (const std::unique_ptr<StreamPlayback>& stream : streams) {
+    reported.push_back({stream->id(), stream->sourceText(), stream->format(), &stream->latency()});
+  }
+  const LatencyReport report(std::move(reported), unload, budget);
+  for (const std::string& line : report.Lines()) {
+    log.Line(line);
+  }
+  log.Line("latency json " + report.Json());
+  return report.OverBudget();
 }
 
 }  // namespace zel5::host

@@ -23,8 +23,11 @@ std::string DefaultPluginPath();
 
 // Plays options' streams through the plug-in until each has ended, or until
 // an interrupt or terminate request through `signals` ends them all at
-// once. Throws std::runtime_error before anything plays when a source or
+// once, then logs the latency report. Returns a line for each kind of call
+// that went over the latency budget; none when every call kept it or there
+// is none. Throws std::runtime_error before anything plays when a source or
 // the plug-in cannot be used.
-void RunHost(const HostOptions& options, platform::SignalWatch& signals, EventLog& log);
+std::vector<std::string> RunHost(const HostOptions& options, platform::SignalWatch& signals,
+                                 EventLog& log);
 
 }  // namespace zel5::host

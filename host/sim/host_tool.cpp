@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char* kUsage =
     R"(Usage: zel5-host [--plugin PATH] [--block MS] [--single-thread] [--mode FLAG]
-                 [--unload-at S] [STREAM OPTIONS] SOURCE [[STREAM OPTIONS] SOURCE]...
+                 [--unload-at S] [--latency-budget MS [--latency-budget-from S]]
+                 [STREAM OPTIONS] SOURCE [[STREAM OPTIONS] SOURCE]...
 
 Loads a plug-in module and plays every SOURCE to it as a stream of its own,
 in real time, block by block, as an audio-stream host does.
@@ -24,6 +25,11 @@ in real time, block by block, as an audio-stream host does.
   --mode FLAG         the host mode flag the plug-in reads (default 0)
   --unload-at S       S seconds after the start, unload the plug-in while
                       its streams play, without closing them first
+  --latency-budget MS exit with 1 when a buffer call, a stream's close or
+                      the unload took longer than MS milliseconds
+  --latency-budget-from S
+                      hold buffer calls to the budget only from S seconds
+                      after the start on (default 0), past a connect
   --help              show this text
   --version           show the version
 
@@ -55,12 +61,20 @@ AIFF, ...).
 Ctrl-C or a terminate request closes every open stream and unloads the
 plug-in.
 
+At the end the host reports how long its calls into the plug-in took: per
+stream and for all streams, the buffer calls' p50, p99, p99.9 and longest,
+the longest close and the unload, in lines and as one JSON line.
+
 Example:
   zel5-host --start 1 sine:440 --channels 1 melody
 
-Exit status: 0 when every stream was played (or stopped by a signal), 2 on
-any error before playing (one line on stderr).
+Exit status: 0 when every stream was played (or stopped by a signal), 1
+when a call went over the latency budget (a line on stderr for each kind of
+call), 2 on any error before playing (one line on stderr).
 )";
+
+// Some call took longer than --latency-budget.
+constexpr int kExitOverBudget = 1;
 
 }  // namespace
 
@@ -69,7 +83,8 @@ int RunHostTool(const std::vector<std::string>& args, std::ostream& out, std::os
   if (tools::AnswerVersion(args, "zel5-host", out)) {
     return tools::kExitSuccess;
   }
-  return tools::RunReportingFailure("zel5-host", err, [&] {
+  std::vector<std::string> overBudget;
+  const int status = tools::RunReportingFailure("zel5-host", err, [&] {
     const HostOptions options = ParseHostOptions(args);
     if (options.help) {
       out << kUsage;
@@ -79,8 +94,15 @@ int RunHostTool(const std::vector<std::string>& args, std::ostream& out, std::os
       throw std::runtime_error("cannot watch for interrupt and terminate requests");
     }
     EventLog log(out);
-    RunHost(options, *signals, log);
+    overBudget = RunHost(options, *signals, log);
   });
+  if (status != tools::kExitSuccess) {
+    return status;
+  }
+  for (const std::string& line : overBudget) {
+    err << "zel5-host: " << line << '\n';
+  }
+  return overBudget.empty() ? tools::kExitSuccess : kExitOverBudget;
 }
 
 }  // namespace zel5::host

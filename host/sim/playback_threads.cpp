@@ -1,13 +1,11 @@
 #include "sim/playback_threads.h"
 
-#include <utility>
-
 namespace zel5::host {
 
-PlaybackThreads::PlaybackThreads(std::vector<std::unique_ptr<StreamPlayback>> streams,
+PlaybackThreads::PlaybackThreads(const std::vector<std::unique_ptr<StreamPlayback>>& streams,
                                  bool singleThread, std::chrono::steady_clock::time_point start,
                                  LoadedPlugin& plugin, EventLog& log, StopRequest& stop)
-    : streams_(std::move(streams)),
+    : streams_(streams),
       start_(start),
       plugin_(plugin),
       log_(log),

@@ -17,8 +17,9 @@ namespace zel5::host {
 
 class PlaybackThreads {
  public:
-  // Starts playing at once; `start` is the host's time zero.
-  PlaybackThreads(std::vector<std::unique_ptr<StreamPlayback>> streams, bool singleThread,
+  // Starts playing at once; `start` is the host's time zero. The streams
+  // outlive the threads.
+  PlaybackThreads(const std::vector<std::unique_ptr<StreamPlayback>>& streams, bool singleThread,
                   std::chrono::steady_clock::time_point start, LoadedPlugin& plugin, EventLog& log,
                   StopRequest& stop);
   // Waits for every thread.
@@ -33,7 +34,7 @@ class PlaybackThreads {
   void PlayOne(StreamPlayback& stream);
   void PlayAll();
 
-  std::vector<std::unique_ptr<StreamPlayback>> streams_;
+  const std::vector<std::unique_ptr<StreamPlayback>>& streams_;
   std::chrono::steady_clock::time_point start_;
   LoadedPlugin& plugin_;
   EventLog& log_;

@@ -6,14 +6,16 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/clock.h"
 #include "zel5/plugin_ids.h"
 
 namespace zel5::host {
 namespace {
 
 constexpr std::int32_t kMarked = 1;
-// A buffer call that takes longer than this holds up the host's audio.
-constexpr std::chrono::seconds kSlowCall{1};
+// A buffer call that takes longer than this holds up the host's audio: it
+// is logged as it happens.
+constexpr std::uint64_t kHeldCall = 1'000'000'000;
 
 std::string Seconds(double seconds) {
   std::ostringstream text;
@@ -30,7 +32,8 @@ std::uint32_t BlockFrames(std::uint32_t rate, std::uint32_t blockMilliseconds) {
 
 StreamPlayback::StreamPlayback(std::uint32_t id, const StreamOptions& options,
                                std::unique_ptr<StreamSource> source,
-                               std::uint32_t blockMilliseconds)
+                               std::uint32_t blockMilliseconds, std::uint64_t origin,
+                               std::optional<LatencyBudget> latencyBudget)
     : id_(id),
       sourceText_(options.source),
       marked_(options.marked),
@@ -39,7 +42,8 @@ StreamPlayback::StreamPlayback(std::uint32_t id, const StreamOptions& options,
       blockFrames_(BlockFrames(source_->format().rate, blockMilliseconds)),
       stream_(id, source_->format(), blockFrames_),
       frames_(source_->frames()),
-      blockFault_(options.blockFault) {
+      blockFault_(options.blockFault),
+      latency_(origin, latencyBudget) {
   const double rate = source_->format().rate;
   if (options.stallAt) {
     stallFrame_ = static_cast<std::uint64_t>(std::llround(*options.stallAt * rate));
@@ -113,11 +117,13 @@ void StreamPlayback::Hand(LoadedPlugin& plugin, EventLog& log, std::uint32_t fra
 }
 
 void StreamPlayback::ProcessTimed(LoadedPlugin& plugin, EventLog& log) {
-  const auto began = std::chrono::steady_clock::now();
+  const std::uint64_t began = platform::MonotonicNanoseconds();
   plugin.ProcessBuffer(stream_);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
-  if (took > kSlowCall) {
-    log.Line("stream " + std::to_string(id_) + " buffer call held for " + Seconds(took.count()));
+  const std::uint64_t took = platform::MonotonicNanoseconds() - began;
+  latency_.AddBufferCall(began, took);
+  if (took > kHeldCall) {
+    log.Line("stream " + std::to_string(id_) + " buffer call held for " +
+             Seconds(static_cast<double>(took) / 1e9));
   }
 }
 
@@ -137,7 +143,9 @@ void StreamPlayback::Stop(LoadedPlugin& plugin, EventLog& log, StopKind kind) {
 }
 
 void StreamPlayback::Close(LoadedPlugin& plugin, EventLog& log) {
+  const std::uint64_t began = platform::MonotonicNanoseconds();
   plugin.StreamClosed(stream_);
+  latency_.SetClose(began, platform::MonotonicNanoseconds() - began);
   finished_ = true;
   log.Line("stream " + std::to_string(id_) + " closed after " + Played());
 }

@@ -13,6 +13,7 @@
 #include "sim/loaded_plugin.h"
 #include "sim/simulated_stream.h"
 #include "sim/stop_request.h"
+#include "sim/stream_latency.h"
 #include "sim/stream_source.h"
 
 namespace zel5::host {
@@ -22,11 +23,17 @@ std::uint32_t BlockFrames(std::uint32_t rate, std::uint32_t blockMilliseconds);
 
 class StreamPlayback {
  public:
+  // origin: the monotonic clock's reading at the host's time zero.
   StreamPlayback(std::uint32_t id, const StreamOptions& options,
-                 std::unique_ptr<StreamSource> source, std::uint32_t blockMilliseconds);
+                 std::unique_ptr<StreamSource> source, std::uint32_t blockMilliseconds,
+                 std::uint64_t origin, std::optional<LatencyBudget> latencyBudget);
 
   bool Finished() const { return finished_; }
   std::uint32_t id() const { return id_; }
+  const std::string& sourceText() const { return sourceText_; }
+  const StreamFormat& format() const { return source_->format(); }
+  // What its calls took; read once its thread has ended.
+  const StreamLatency& latency() const { return latency_; }
   // When the next event is due, counted from the host's start: block k at
   // start + k * frames / rate, from the index so no error builds up, and the
   // closing when the last block's sound is over.
@@ -43,7 +50,7 @@ class StreamPlayback {
   void Close(LoadedPlugin& plugin, EventLog& log);
   // Hands the block just read, with the stream's fault.
   void Hand(LoadedPlugin& plugin, EventLog& log, std::uint32_t frames);
-  // One buffer call; one that holds the thread too long is logged.
+  // One buffer call, timed; one that holds the thread too long is logged.
   void ProcessTimed(LoadedPlugin& plugin, EventLog& log);
   // Seconds of the stream handed so far, as the log says them.
   std::string Played() const;
@@ -64,6 +71,7 @@ class StreamPlayback {
   double pauseSeconds_ = 0.0;
   bool open_ = false;
   bool finished_ = false;
+  StreamLatency latency_;
 };
 
 }  // namespace zel5::host

@@ -7,8 +7,9 @@
 //
 // ZEL5_SOAK_MINUTES sets how many simulated minutes run (3 unless set, the
 // form ctest runs); scripts/soak runs an hour. Each minute prints a line of
-// figures, the time per buffer call among them, for a human to read: no
-// time is asserted.
+// figures, the buffer calls' mean, p50, p99, p99.9 and longest time among
+// them (through zel5-host's percentile piece), for a human to read: no time
+// is asserted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +27,9 @@
 
 #include "control/recorder_fixture.h"
 #include "iir/aligned_block.h"
+#include "latency/latency_histogram.h"
 #include "mixer/stream_mixer.h"
+#include "platform/clock.h"
 #include "support/heap_probe.h"
 
 namespace zel5::test {
@@ -156,8 +159,9 @@ struct AllocationRange {
 };
 
 struct MinuteFigures {
-  std::uint64_t calls = 0;
-  std::chrono::nanoseconds callTime{0};
+  // Each buffer call's time, in nanoseconds, and their sum.
+  latency::LatencyHistogram calls;
+  std::uint64_t callTime = 0;
   // Buffer calls while recording, by stream: those that only fed a ring
   // made before, and those whose pump wrote to the encoder.
   std::vector<AllocationRange> feeding;
@@ -175,13 +179,15 @@ void Print(int minute, const MinuteFigures& f) {
       feeding.Add(stream.most);
     }
   }
-  const double microseconds = std::chrono::duration<double, std::micro>(f.callTime).count();
+  const auto us = [](std::uint64_t nanoseconds) { return static_cast<double>(nanoseconds) / 1e3; };
+  const std::uint64_t calls = f.calls.Count();
   std::printf(
-      "minute %2d: %llu buffer calls, %.1f us per call, %llu of them wrote; allocations per "
-      "call: %llu to %llu feeding, %llu to %llu writing; at %.0f s %lld heap blocks, %lld "
-      "bytes, %u rings\n",
-      minute, static_cast<unsigned long long>(f.calls),
-      f.calls == 0 ? 0.0 : microseconds / static_cast<double>(f.calls),
+      "minute %2d: %llu buffer calls, mean %.1f us, p50 %.1f us, p99 %.1f us, p99.9 %.1f us, "
+      "longest %.1f us, %llu of them wrote; allocations per call: %llu to %llu feeding, %llu to "
+      "%llu writing; at %.0f s %lld heap blocks, %lld bytes, %u rings\n",
+      minute, static_cast<unsigned long long>(calls),
+      calls == 0 ? 0.0 : us(f.callTime) / static_cast<double>(calls), us(f.calls.PerMille(500)),
+      us(f.calls.PerMille(990)), us(f.calls.PerMille(999)), us(f.calls.Longest()),
       static_cast<unsigned long long>(f.writes), static_cast<unsigned long long>(feeding.fewest),
       static_cast<unsigned long long>(feeding.most),
       static_cast<unsigned long long>(f.writing.fewest),
@@ -243,13 +249,14 @@ class Soak : public RecorderFixture {
   // A counted, timed buffer call; the allocations it made.
   std::uint64_t Call(FakeHostStream& stream, MinuteFigures& minute) {
     const std::uint64_t before = HeapProbe::Figures().allocations;
-    const auto began = std::chrono::steady_clock::now();
+    const std::uint64_t began = platform::MonotonicNanoseconds();
     {
       HeapProbe::Counting counting;
       module_->ProcessBuffer(stream);
     }
-    minute.callTime += std::chrono::steady_clock::now() - began;
-    ++minute.calls;
+    const std::uint64_t took = platform::MonotonicNanoseconds() - began;
+    minute.calls.Add(took);
+    minute.callTime += took;
     return HeapProbe::Figures().allocations - before;
   }
 

@@ -87,6 +87,21 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"unload_negative",
                 {"--unload-at", "-1", "noise"},
                 "--unload-at must be a number from 0 to 86400, not '-1'\n"},
+        Refusal{"latency_budget_zero",
+                {"--latency-budget", "0", "noise"},
+                "--latency-budget must be a number from 0.001 to 60000, not '0'\n"},
+        Refusal{"latency_budget_over_a_minute",
+                {"--latency-budget", "60000.5", "noise"},
+                "--latency-budget must be a number from 0.001 to 60000, not '60000.5'\n"},
+        Refusal{"latency_budget_from_negative",
+                {"--latency-budget", "5", "--latency-budget-from", "-0.1", "noise"},
+                "--latency-budget-from must be a number from 0 to 86400, not '-0.1'\n"},
+        Refusal{"latency_budget_from_without_a_budget",
+                {"--latency-budget-from", "0.1", "noise"},
+                "--latency-budget-from needs --latency-budget\n"},
+        Refusal{"latency_budget_twice",
+                {"--latency-budget", "5", "noise", "--latency-budget", "5"},
+                "--latency-budget given twice\n"},
         Refusal{"stream_option_twice",
                 {"--rate", "8000", "--rate", "8000", "noise"},
                 "--rate given twice for one source\n"},
@@ -174,6 +189,14 @@ TEST(HostOptions, StreamOptionsApplyToTheNextSourceOnlyGlobalOnesAnywhere) {
   EXPECT_EQ(options.unloadAt, 1.5);
 }
 
+TEST(HostOptions, LatencyBudgetInFractionsOfAMillisecondAndItsStartAnywhere) {
+  const HostOptions options = ParseHostOptions(
+      {"--latency-budget-from", "0.05", "noise", "--latency-budget", "0.25", "chord"});
+  EXPECT_EQ(options.latencyBudget, 0.25);
+  EXPECT_EQ(options.latencyBudgetFrom, 0.05);
+  EXPECT_EQ(options.streams.size(), 2u);
+}
+
 TEST(HostOptions, FaultOptionsApplyToTheNextSourceOnly) {
   const HostOptions options =
       ParseHostOptions({"--id", "7", "--stall-at", "1.5", "--pause", "2:3.5", "--block-fault",
@@ -201,6 +224,8 @@ TEST(HostOptions, DefaultsWithoutOptions) {
   EXPECT_FALSE(options.singleThread);
   EXPECT_EQ(options.modeFlag, 0);
   EXPECT_FALSE(options.unloadAt.has_value());
+  EXPECT_FALSE(options.latencyBudget.has_value());
+  EXPECT_EQ(options.latencyBudgetFrom, 0.0);
   ASSERT_EQ(options.streams.size(), 1u);
   EXPECT_EQ(options.streams[0].signal->kind, signals::SignalKind::kMelody);
   EXPECT_TRUE(ParseHostOptions({"noise", "--help", "--bogus"}).help);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -28,6 +29,8 @@ class HostRun : public ::testing::Test {
     platform::SetEnvironmentValue("ZEL5_PROBE_LOG", scratch_.Path("probe.log"));
     platform::SetEnvironmentValue("ZEL5_RUNTIME_DIR", scratch_.Path(""));
     platform::SetEnvironmentValue("ZEL5_PROBE_FAULT", std::nullopt);
+    platform::SetEnvironmentValue("ZEL5_PROBE_HOLD", std::nullopt);
+    platform::SetEnvironmentValue("ZEL5_PROBE_HOLD_MS", std::nullopt);
   }
 
   HostResult Run(std::vector<std::string> args) {
@@ -61,6 +64,18 @@ std::size_t IndexOf(const std::vector<std::string>& events, const std::string& e
 std::size_t LastIndexOf(const std::vector<std::string>& events, const std::string& event) {
   const auto found = std::find(events.rbegin(), events.rend(), event);
   return events.rend() - found - 1;
+}
+
+// The host's lines up to the latency report, which comes last.
+std::vector<std::string> EventLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> events;
+  for (const std::string& line : lines) {
+    if (line.starts_with("zel5-host: latency ")) {
+      break;
+    }
+    events.push_back(line);
+  }
+  return events;
 }
 
 // Every stream closed exactly once, after its last buffer; the filter's
@@ -144,7 +159,7 @@ TEST_F(HostRun, GeneratorsHandZel5SignalsSamplesInBlocksOfTheRoundedLength) {
   }
   const HostResult result = Run(args);
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.lines.back(), "zel5-host: plug-in unloaded");
+  EXPECT_EQ(EventLines(result.lines).back(), "zel5-host: plug-in unloaded");
   EXPECT_THAT(result.lines,
               ::testing::Contains("zel5-host: stream 1 open: sine:1000, 8000 Hz, 2 channels, 16 "
                                   "bits, 0.100 s"));
@@ -292,9 +307,9 @@ TEST_F(HostRun, TerminateClosesEveryOpenStreamAndUnloadsUserSignalIsIgnored) {
     status = host.Wait();
   }
   EXPECT_EQ(status, 0);
-  EXPECT_THAT(lines, ::testing::Not(::testing::Contains(HasSubstr("stream 3"))));
+  EXPECT_THAT(EventLines(lines), ::testing::Not(::testing::Contains(HasSubstr("stream 3"))));
   EXPECT_THAT(lines, ::testing::Contains("zel5-host: stopping on terminate request"));
-  EXPECT_EQ(lines.back(), "zel5-host: plug-in unloaded");
+  EXPECT_EQ(EventLines(lines).back(), "zel5-host: plug-in unloaded");
   const ProbeLog log = Log();
   EXPECT_TRUE(log.BuffersOf(3).empty());
   EXPECT_THAT(log.Events(), ::testing::Not(::testing::Contains("closed 3")));
@@ -308,8 +323,8 @@ TEST_F(HostRun, UnloadAtTakesThePluginOutWithoutClosingTheStreamsThatPlay) {
   EXPECT_THAT(result.lines,
               ::testing::Contains("zel5-host: taking the plug-in out while its streams play"));
   EXPECT_THAT(result.lines, ::testing::Contains(HasSubstr("stream 1 left open after")));
-  EXPECT_THAT(result.lines, ::testing::Not(::testing::Contains(HasSubstr("stream 3"))));
-  EXPECT_EQ(result.lines.back(), "zel5-host: plug-in unloaded");
+  EXPECT_THAT(EventLines(result.lines), ::testing::Not(::testing::Contains(HasSubstr("stream 3"))));
+  EXPECT_EQ(EventLines(result.lines).back(), "zel5-host: plug-in unloaded");
   const ProbeLog log = Log();
   EXPECT_FALSE(log.BuffersOf(1).empty());
   EXPECT_FALSE(log.BuffersOf(2).empty());
@@ -354,6 +369,117 @@ TEST_F(HostRun, FaultOptionsReachThePluginAsGiven) {
       << "every block after the pause";
   ExpectOrderlyEnd(log, {9, 2, 3, 5});
 }
+
+TEST_F(HostRun, LatencyReportFollowsTheUnloadWithALinePerStreamAndTheJsonLast) {
+  const HostResult result =
+      Run({"--rate", "8000", "--seconds", "0.1", "sine:440", "--id", "5", "--rate", "8000",
+           "--channels", "1", "--seconds", "0.05", "noise"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::size_t report = EventLines(result.lines).size();
+  ASSERT_EQ(result.lines.size(), report + 7);
+  const std::vector<std::string> lines(result.lines.begin() + report, result.lines.end());
+  // 80 frames a block at 8000 Hz and 10 ms.
+  EXPECT_THAT(lines[0], ::testing::StartsWith("zel5-host: latency of stream 1 (sine:440, 8000 Hz, "
+                                              "2 channels, 16 bits): 10 buffer calls, p50 "));
+  EXPECT_THAT(lines[1], ::testing::StartsWith("zel5-host: latency of stream 5 (noise, 8000 Hz, 1 "
+                                              "channel, 16 bits): 5 buffer calls, p50 "));
+  EXPECT_THAT(lines[2],
+              ::testing::StartsWith("zel5-host: latency of all streams: 15 buffer calls, p50 "));
+  EXPECT_THAT(lines[3], ::testing::StartsWith("zel5-host: latency of the longest buffer calls "));
+  EXPECT_THAT(lines[4], ::testing::StartsWith("zel5-host: latency of the closes: longest "));
+  EXPECT_THAT(lines[5], ::testing::StartsWith("zel5-host: latency of the unload: "));
+  EXPECT_THAT(lines[6], ::testing::StartsWith(R"(zel5-host: latency json {"slow_call_ns":1000000,)"
+                                              R"("streams":[{"id":1,"source":"sine:440",)"));
+  EXPECT_THAT(lines[6], ::testing::EndsWith(R"("budget":null})"));
+}
+
+// One call of the probe held 150 ms against a budget of 100 ms, far above
+// what a call takes under a sanitizer on a busy machine: the host says
+// which, how long and when, or keeps quiet when the budget starts after it.
+struct HeldCall {
+  const char* name;
+  const char* call;  // as ZEL5_PROBE_HOLD names it
+  std::vector<std::string> budgetFrom;
+  int status;
+  // The line naming it, the hold and, where it has one, the call's time as
+  // its first and second group.
+  std::string pattern;
+  bool onStderr;
+  double earliest;  // when the call is due, at the soonest
+};
+
+class HostLatencyBudget : public HostRun, public ::testing::WithParamInterface<HeldCall> {};
+
+TEST_P(HostLatencyBudget, NamesTheCallOverItAndExitsWithOne) {
+  const HeldCall& held = GetParam();
+  platform::SetEnvironmentValue("ZEL5_PROBE_HOLD", held.call);
+  platform::SetEnvironmentValue("ZEL5_PROBE_HOLD_MS", "150");
+  std::vector<std::string> args = {"--latency-budget", "100"};
+  args.insert(args.end(), held.budgetFrom.begin(), held.budgetFrom.end());
+  args.insert(args.end(), {"--rate", "8000", "--seconds", "0.1", "sine:440", "--rate", "8000",
+                           "--seconds", "0.1", "noise"});
+  const HostResult result = Run(args);
+  EXPECT_EQ(result.status, held.status) << result.err;
+  std::vector<std::string> lines = result.lines;
+  if (held.onStderr) {
+    std::istringstream err(result.err);
+    lines.clear();
+    for (std::string line; std::getline(err, line);) {
+      lines.push_back(line);
+    }
+    EXPECT_EQ(lines.size(), 1u) << result.err;
+  }
+  const std::regex pattern(held.pattern);
+  std::smatch found;
+  const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& text) {
+    return std::regex_match(text, found, pattern);
+  });
+  ASSERT_NE(line, lines.end()) << held.pattern << "\n" << ::testing::PrintToString(lines);
+  EXPECT_GE(std::stod(found[1]), 150.0) << *line;
+  if (found.size() > 2) {
+    EXPECT_GE(std::stod(found[2]), held.earliest) << *line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, HostLatencyBudget,
+    ::testing::Values(
+        // The third block of stream 2 is due at 0.02 s.
+        HeldCall{"buffer_call",
+                 "buffer 2 3",
+                 {},
+                 1,
+                 R"(zel5-host: 1 buffer call over the latency budget of 100\.000 ms, the longest )"
+                 R"((\d+\.\d+) ms: stream 2 at (\d+\.\d+) s)",
+                 true,
+                 0.02},
+        HeldCall{"close",
+                 "closed 1",
+                 {},
+                 1,
+                 R"(zel5-host: 1 stream close over the latency budget of 100\.000 ms, the longest )"
+                 R"((\d+\.\d+) ms: stream 1 at (\d+\.\d+) s)",
+                 true,
+                 0.1},
+        HeldCall{"unload",
+                 "destructor",
+                 {},
+                 1,
+                 R"(zel5-host: the unload took (\d+\.\d+) ms, over the latency budget of )"
+                 R"(100\.000 ms)",
+                 true,
+                 0.0},
+        // Held in the first block, before the budget starts: reported,
+        // not held against it.
+        HeldCall{"buffer_call_before_the_budget_starts",
+                 "buffer 1 1",
+                 {"--latency-budget-from", "0.05"},
+                 0,
+                 R"(zel5-host: latency of all streams: 20 buffer calls, .*, longest )"
+                 R"((\d+\.\d+) ms \(stream 1 at (\d+\.\d+) s\), .*)",
+                 false,
+                 0.0}),
+    [](const ::testing::TestParamInfo<HeldCall>& info) { return info.param.name; });
 
 TEST_F(HostRun, DefaultPluginIsTheRecordModuleBesideTheProgram) {
   const HostResult result = RunHost({"--seconds", "0.02", "noise"}, scratch_.Path("err.txt"));

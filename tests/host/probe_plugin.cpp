@@ -9,10 +9,14 @@
 //   destructor FLAGS           slot 0
 //   unload                     the module leaves memory
 // ZEL5_PROBE_FAULT=no-object makes exportdef give null, no-processor makes
-// GetProcessor give null.
+// GetProcessor give null. ZEL5_PROBE_HOLD names one call that returns only
+// ZEL5_PROBE_HOLD_MS milliseconds after it was logged: "buffer ID N" (the
+// Nth buffer of stream ID), "closed ID" or "destructor".
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -51,6 +55,42 @@ class ProbeLog {
 
 ProbeLog probeLog;
 
+// Holds the call named by ZEL5_PROBE_HOLD; counts the buffers of every
+// stream to find the Nth.
+class Hold {
+ public:
+  Hold() {
+    const char* call = std::getenv("ZEL5_PROBE_HOLD");
+    const char* ms = std::getenv("ZEL5_PROBE_HOLD_MS");
+    if (call != nullptr && ms != nullptr) {
+      call_ = call;
+      hold_ = std::chrono::milliseconds(std::atoi(ms));
+    }
+  }
+
+  void Buffer(std::uint32_t stream) {
+    int n = 0;
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      n = ++buffers_[stream];
+    }
+    If("buffer " + std::to_string(stream) + " " + std::to_string(n));
+  }
+  void If(const std::string& call) {
+    if (call == call_) {
+      std::this_thread::sleep_for(hold_);
+    }
+  }
+
+ private:
+  std::string call_;
+  std::chrono::milliseconds hold_{0};
+  std::mutex lock_;
+  std::map<std::uint32_t, int> buffers_;
+};
+
+Hold hold;
+
 bool Fault(const char* name) {
   const char* fault = std::getenv("ZEL5_PROBE_FAULT");
   return fault != nullptr && std::string(fault) == name;
@@ -71,6 +111,7 @@ class Probe final : public zel5::FilterInterface, public zel5::StreamProcessor {
  public:
   void* DestructorSlot(std::uint32_t flags) override {
     probeLog.Line("destructor " + std::to_string(flags));
+    hold.If("destructor");
     return static_cast<zel5::FilterInterface*>(this);
   }
   std::uint32_t GetPluginId() override { return 0x4000FFFFu; }
@@ -83,6 +124,7 @@ class Probe final : public zel5::FilterInterface, public zel5::StreamProcessor {
   }
   void OnStreamClosed(std::uint32_t, zel5::HostStream* stream) override {
     probeLog.Line("closed " + std::to_string(stream->GetStreamId()));
+    hold.If("closed " + std::to_string(stream->GetStreamId()));
   }
   void ProcessBuffer(zel5::HostStream* stream) override {
     const SampleBlock* block = stream->GetSamples();
@@ -99,6 +141,7 @@ class Probe final : public zel5::FilterInterface, public zel5::StreamProcessor {
       line += " R" + Samples(block->right, block->count);
     }
     probeLog.Line(line);
+    hold.Buffer(stream->GetStreamId());
   }
   void AuxiliaryCall(std::uint32_t) override {}
 };

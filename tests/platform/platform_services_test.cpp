@@ -51,6 +51,45 @@ TEST(PlatformClock, TickCountMovesForward) {
   EXPECT_GE(static_cast<std::uint32_t>(TickCount() - first), 10u);
 }
 
+TEST(PlatformClock, MonotonicNanosecondsSpanASleepWithinTheStandardClocksSpan) {
+  const auto outerStart = std::chrono::steady_clock::now();
+  const std::uint64_t start = MonotonicNanoseconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::uint64_t end = MonotonicNanoseconds();
+  const auto outer = std::chrono::steady_clock::now() - outerStart;
+  EXPECT_GE(end - start, 20'000'000u);
+  // Both clocks may round to their own tick: a microsecond of room.
+  EXPECT_LE(end - start,
+            static_cast<std::uint64_t>(std::chrono::nanoseconds(outer).count()) + 1000u);
+}
+
+struct CounterSpan {
+  std::uint64_t count;
+  std::uint64_t frequency;
+  std::uint64_t nanoseconds;
+};
+
+TEST(PlatformClock, CounterTicksBecomeNanosecondsRoundedDownWithoutOverflow) {
+  const CounterSpan spans[] = {
+      {0, 10'000'000, 0},
+      {1, 10'000'000, 100},
+      {10'000'000, 10'000'000, 1'000'000'000},
+      {1, 3, 333'333'333},
+      // 1000 days at 10 MHz: count x 10^9 would need 80 bits.
+      {8'640'000'000'000'000, 10'000'000, 864'000'000'000'000'000},
+      // The longest span that fits at 10 MHz, 570 years.
+      {180'000'000'000'000'000, 10'000'000, 18'000'000'000'000'000'000u},
+      // The ACPI timer's rate: a hundred years and one tick.
+      {11'288'453'112'000'001, 3'579'545, 3'153'600'000'000'000'279},
+      // A counter at 2.4 GHz after an hour and half a second.
+      {8'641'200'000'000, 2'400'000'000, 3'600'500'000'000},
+  };
+  for (const CounterSpan& span : spans) {
+    EXPECT_EQ(CountToNanoseconds(span.count, span.frequency), span.nanoseconds)
+        << span.count << " at " << span.frequency << " Hz";
+  }
+}
+
 TEST(PlatformProcess, ExecutablePathNamesThisProgramAndIsCut) {
   const std::string path = ExecutablePath(259);
   ASSERT_FALSE(path.empty());

@@ -12,6 +12,13 @@ std::uint32_t TickCount() {
   return static_cast<std::uint32_t>(milliseconds);
 }
 
+std::uint64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
+         static_cast<std::uint64_t>(now.tv_nsec);
+}
+
 Zel5SystemTime SystemTimeUtc() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);

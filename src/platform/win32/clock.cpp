@@ -8,6 +8,18 @@ std::uint32_t TickCount() {
   return GetTickCount();
 }
 
+std::uint64_t MonotonicNanoseconds() {
+  // Fixed at boot; asked once.
+  static const std::uint64_t frequency = [] {
+    LARGE_INTEGER ticksPerSecond{};
+    QueryPerformanceFrequency(&ticksPerSecond);
+    return static_cast<std::uint64_t>(ticksPerSecond.QuadPart);
+  }();
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  return CountToNanoseconds(static_cast<std::uint64_t>(now.QuadPart), frequency);
+}
+
 Zel5SystemTime SystemTimeUtc() {
   SYSTEMTIME utc{};
   GetSystemTime(&utc);
