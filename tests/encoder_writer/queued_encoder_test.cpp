@@ -1,8 +1,9 @@
 // The queued encoder around a fake synchronous encoder: every block reaches
 // the fake whole and in order on the writer thread, the counters follow
 // what the fake wrote, the queue holds a slow writer's backlog up to its cap
-// and then makes the caller wait, a failing write stops the writer, and no
-// thread outlives the encoder.
+// and then makes the caller wait, the caller allocates nothing once the
+// queue has its buffers, a failing write stops the writer, and no thread
+// outlives the encoder.
 #include "zel5/encoders/queued_encoder.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "encoder_writer/fake_encoder.h"
+#include "support/heap_probe.h"
 #include "support/pcm_format.h"
 
 namespace zel5::test {
@@ -181,6 +183,36 @@ TEST(QueuedEncoderCap, CallsReturnAtOnceUntilTheCapThenWaitForRoomAndNothingIsLo
     EXPECT_EQ(recording.encoder->Close(), 0) << c.what;
     EXPECT_EQ(recording.log->Written(), whole) << c.what;
   }
+}
+
+// The caller's thread allocates while the queue grows, never again once it
+// has as many buffers as blocks wait: then each block reuses one.
+TEST(QueuedEncoderAllocation, WriteBlockAllocatesNothingOnceTheQueueHasItsBuffers) {
+  FakeBehaviour behaviour;
+  behaviour.gate = std::make_shared<WriteGate>();
+  Recording recording(behaviour);
+  ASSERT_EQ(recording.encoder->Open("take"), 0);
+  const std::string block = Block(4000, 1);
+  std::uint32_t written = 0;
+  for (int round = 0; round < 3; ++round) {
+    const HeapFigures before = HeapProbe::Figures();
+    {
+      HeapProbe::Counting counting;
+      for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(recording.Write(block), 0);
+      }
+    }
+    const std::uint64_t allocations = HeapProbe::Figures().allocations - before.allocations;
+    if (round == 0) {
+      EXPECT_GT(allocations, 0u) << "the queue's first buffers";
+    } else {
+      EXPECT_EQ(allocations, 0u) << "round " << round;
+    }
+    behaviour.gate->Allow(3);
+    written += 3 * 4000;
+    EXPECT_TRUE(WaitUntil([&] { return recording.Counters().second == written; }));
+  }
+  EXPECT_EQ(recording.encoder->Close(), 0);
 }
 
 struct FailureCase {

@@ -2,8 +2,8 @@
 // encoder (one that encodes and writes inside WriteBlock) so that the
 // plug-in's calls, which run on the host's audio threads, only copy.
 //
-// Takes: the wrapped encoder, owned and deleted as its own type; the mix
-// format, for the queue's cap in seconds of audio.
+// Takes: the wrapped encoder (not null), owned and deleted as its own
+// type; the mix format, for the queue's cap in seconds of audio.
 //
 // Open starts the writer thread, then opens the wrapped encoder on the
 // calling thread. WriteBlock copies the block into a queue and returns;
@@ -13,9 +13,10 @@
 // closes if Close was not called. No thread of this encoder runs after
 // Close or the destructor, so its library may be freed right after
 // DestroyEncoder; the join also returns inside a Windows module's unload
-// (platform::WorkerThread). GetInfo forwards on the calling thread (the
-// plug-in calls it before Open). The wrapped encoder is never called from
-// two threads at once.
+// (platform::WorkerThread). The wrapped encoder is never called from two
+// threads at once, but for GetInfo: it forwards on the calling thread at
+// once, so a wrapped GetInfo may only read what never changes (the plug-in
+// calls it before Open anyway).
 //
 // Gives back: counter A and B as the wrapped encoder answered them after
 // the last block the writer handed it, so they count what reached the
@@ -30,8 +31,9 @@
 //
 // Allocates: the queue's block buffers, reused; a new one only when the
 // queue holds more blocks than ever before in this encoder's life, or a
-// block is longer than the buffer it reuses. Open allocates the thread.
-// In steady state WriteBlock allocates nothing.
+// block is longer than the buffer it reuses. Open starts the writer
+// (platform::WorkerThread, one small allocation). In steady state
+// WriteBlock allocates nothing.
 //
 // Threads: the operations are called one at a time, from any thread (the
 // host's buffer calls); only WriteBlock past the cap and Close wait for
