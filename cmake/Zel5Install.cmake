@@ -35,11 +35,18 @@ install(TARGETS ${ZEL5_INSTALLED_MODULES}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 set_target_properties(zel5_headers PROPERTIES EXPORT_NAME headers)
-install(TARGETS Zel5Conf zel5_headers EXPORT Zel5RecordTargets
+# The encoder writer for encoder libraries, with the worker thread it runs
+# (a library of its own in the build, linked along by the package).
+set_target_properties(zel5_encoder_writer PROPERTIES EXPORT_NAME encoder_writer)
+set_target_properties(zel5_worker_thread PROPERTIES EXPORT_NAME worker_thread)
+install(TARGETS Zel5Conf zel5_headers zel5_encoder_writer zel5_worker_thread
+  EXPORT Zel5RecordTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/zel5 DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/encoders/common/include/zel5/encoders/queued_encoder.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zel5/encoders)
 
 set(ZEL5_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zel5Record)
 install(EXPORT Zel5RecordTargets NAMESPACE Zel5Record:: DESTINATION ${ZEL5_PACKAGE_DIR})

@@ -9,8 +9,8 @@
 //
 // After every block the file is kept as a player can open it if the host
 // dies: WAV/RF64 has its header rewritten (SFC_UPDATE_HEADER_NOW). No
-// fsync: what write(2) handed over outlives the process, and an fsync would
-// hold the host's audio thread up for milliseconds. The compressed formats
+// fsync: what write(2) handed over outlives the process; an fsync would
+// guard only against the loss of the whole machine. The compressed formats
 // lose only what their encoder still holds: the FLAC frame being filled, the
 // Ogg page being filled (Opus pages are closed after at most 100 ms of
 // audio), the MP3 frames in LAME's buffer.
@@ -18,6 +18,15 @@
 // WriteBlock keeps whole frames only. After a write error nothing more is
 // written. Counter A is frames written since Open, counter B the file's size
 // in bytes; both stop at 2^32 - 1 rather than wrap.
+//
+// The encoder itself is synchronous: WriteBlock encodes and writes before it
+// returns, from 1 ms (FLAC) to several (Vorbis, Opus, MP3) for half a second
+// of audio. The provider hands it out inside an encoders::QueuedEncoder, so
+// WriteBlock, the encoding and the header after every block run on that
+// encoder's writer thread, never on the host's audio thread; Open and Close
+// (sf_close, which finishes the file) run on the calling thread. A host that
+// dies while a block still waits in the queue loses that block too (the
+// last one the plug-in handed over, normally half a second).
 #pragma once
 
 #include <cstdint>

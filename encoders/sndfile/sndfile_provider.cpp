@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "encoder_settings_fields.h"
 #include "provider_answers.h"
 #include "sndfile_encoder.h"
+#include "zel5/encoders/queued_encoder.h"
 
 namespace zel5::sndfile {
 namespace {
@@ -58,11 +61,13 @@ std::int32_t SndfileProvider::CreateEncoder(const WAVEFORMATEX* format,
     if (format == nullptr || encoder == nullptr) {
       return kFailure;
     }
-    SndfileEncoder* created = Create(*format, settings);
+    std::unique_ptr<SndfileEncoder> created(Create(*format, settings));
     if (created == nullptr) {
       return kFailure;
     }
-    *encoder = created;
+    // Encoding and writing run on the queued encoder's thread, never the
+    // host's.
+    *encoder = new encoders::QueuedEncoder(std::move(created), *format);
     return 0;
   } catch (...) {
     return kFailure;
@@ -73,9 +78,9 @@ std::int32_t SndfileProvider::DestroyEncoder(Encoder* encoder) {
   if (encoder == nullptr) {
     return kFailure;
   }
-  // Every encoder handed out is a SndfileEncoder; its destructor closes the
-  // file.
-  delete static_cast<SndfileEncoder*>(encoder);
+  // Every encoder handed out is a QueuedEncoder; its destructor writes what
+  // is queued, joins its thread and closes the file.
+  delete static_cast<encoders::QueuedEncoder*>(encoder);
   return 0;
 }
 

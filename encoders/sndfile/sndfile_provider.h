@@ -22,13 +22,16 @@ class SndfileProvider final : public zel5::EncoderProvider {
   // hold a value out of range.
   std::int32_t Describe(const std::uint8_t* settings, char* name, std::uint32_t nameSize,
                         std::int32_t* value0, std::int32_t* value1, std::int32_t* value2) override;
-  // Fails for a format other than 16-bit PCM mono or stereo, a rate the file
-  // format cannot hold, or a setting out of range.
+  // A SndfileEncoder wrapped in a QueuedEncoder, so that it encodes and
+  // writes on a thread of its own. Fails for a format other than 16-bit PCM
+  // mono or stereo, a rate the file format cannot hold, or a setting out of
+  // range.
   std::int32_t CreateEncoder(const WAVEFORMATEX* format, const std::uint8_t* settings,
                              Encoder** encoder) override;
   std::int32_t DestroyEncoder(Encoder* encoder) override;
 
-  // CreateEncoder with the concrete type, for the library's tests.
+  // The encoder that CreateEncoder wraps, unwrapped and synchronous, for the
+  // library's tests.
   SndfileEncoder* Create(const WAVEFORMATEX& format, const std::uint8_t* settings);
 
   const SndfileFormat& Format() const { return format_; }

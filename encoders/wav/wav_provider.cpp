@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
+#include <memory>
 
 #include "encoder_settings_fields.h"
 #include "provider_answers.h"
 #include "wav_encoder.h"
+#include "zel5/encoders/queued_encoder.h"
 
 namespace zel5::wav {
 namespace {
@@ -32,25 +33,28 @@ std::int32_t WavProvider::Describe(const std::uint8_t*, char* name, std::uint32_
 
 std::int32_t WavProvider::CreateEncoder(const WAVEFORMATEX* format, const std::uint8_t* settings,
                                         Encoder** encoder) {
-  if (format == nullptr || encoder == nullptr || !encoders::IsMixFormat(*format)) {
+  try {
+    if (format == nullptr || encoder == nullptr || !encoders::IsMixFormat(*format)) {
+      return kFailure;
+    }
+    const bool overwrite = encoders::ReadEncoderSettings(settings).overwrite;
+    // The file is written on the queued encoder's thread, never the host's.
+    *encoder =
+        new encoders::QueuedEncoder(std::make_unique<WavEncoder>(*format, overwrite), *format);
+    lastFormat_ = *format;
+    return 0;
+  } catch (...) {
     return kFailure;
   }
-  const bool overwrite = encoders::ReadEncoderSettings(settings).overwrite;
-  auto* created = new (std::nothrow) WavEncoder(*format, overwrite);
-  if (created == nullptr) {
-    return kFailure;
-  }
-  lastFormat_ = *format;
-  *encoder = created;
-  return 0;
 }
 
 std::int32_t WavProvider::DestroyEncoder(Encoder* encoder) {
   if (encoder == nullptr) {
     return kFailure;
   }
-  // Every encoder handed out is a WavEncoder; its destructor closes the file.
-  delete static_cast<WavEncoder*>(encoder);
+  // Every encoder handed out is a QueuedEncoder; its destructor writes what
+  // is queued, joins its thread and closes the file.
+  delete static_cast<encoders::QueuedEncoder*>(encoder);
   return 0;
 }
 

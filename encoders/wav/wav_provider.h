@@ -1,7 +1,9 @@
 // The WAV provider, id 1. Describe sees only the settings, so it reports the
 // format of the last encoder this provider made: sample rate, channels and
 // bits per sample, or 0s before the first. Of the shared settings it reads
-// the overwrite flag; it has no setting of its own.
+// the overwrite flag; it has no setting of its own. CreateEncoder hands out
+// a WavEncoder wrapped in an encoders::QueuedEncoder, which writes on a
+// thread of its own.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,14 @@
-// A thread of the module's own that runs one function to its end. Joining
+// A thread that runs one function of the module to its end. Joining
 // waits until the function has returned and the thread runs none of the
 // module's code any more, so the module may be unloaded right after.
 //
-// On Windows the join waits for an event that the thread sets as its last
-// act in the module, after which it leaves through ExitThread and never
-// returns into the module. Waiting for the thread's own end would hang
-// inside a module's detach: that runs under the loader lock, which every
-// ending thread takes.
+// On Windows the function runs on a thread of the process's thread pool,
+// and the join waits for an event that the pool sets once the function has
+// returned into the system's code. Waiting for a thread's own end would
+// hang inside a module's detach: that runs under the loader lock, which
+// every ending thread takes. And a thread of the module's own that set the
+// event itself would return into the module's code after it, which the
+// joiner may have unloaded by then.
 #pragma once
 
 #include <functional>

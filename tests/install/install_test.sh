@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix, builds the encoder page's example
-# library and a controller stub against the installed CMake package alone, and runs the
-# installed host, which must find its plug-in inside the prefix.
+# library and a controller stub against the installed CMake package alone,
+# records through the library, and runs the installed host, which must find
+# its plug-in inside the prefix.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 
@@ -31,6 +32,12 @@ run cmake -S "$scratch/encoder-source" -B "$scratch/encoder" -G Ninja \
   -DCMAKE_PREFIX_PATH="$prefix"
 run cmake --build "$scratch/encoder"
 [ -f "$scratch/encoder/rawenc.so" ] || { echo "install test: the encoder library was not built"; exit 1; }
+# The encoder writer is linked in: the library loads no module of ours.
+if readelf -d "$scratch/encoder/rawenc.so" | grep NEEDED | grep -qi zel5; then
+  echo "install test: the encoder library needs a Zel5Record module at run time"
+  exit 1
+fi
+run "$scratch/encoder/raw_take" "$scratch/encoder/rawenc.so" "$scratch/take.pcm"
 mkdir "$scratch/runtime"
 ZEL5_RUNTIME_DIR=$scratch/runtime run "$scratch/encoder/find_window"
 

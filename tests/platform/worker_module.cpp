@@ -1,5 +1,7 @@
 // A module that keeps a worker thread from its first call to its unload,
-// as a plug-in keeps its own: the detach stops the thread and joins it.
+// as a plug-in keeps its own: the detach stops the thread and joins it. It
+// also runs a worker to its end on request, as an encoder library does
+// before the plug-in frees it.
 #include <atomic>
 #include <memory>
 
@@ -44,4 +46,16 @@ WORKER_MODULE_EXPORT bool StartWorker() {
   while (worker != nullptr && rounds.load() == 0) {
   }
   return worker != nullptr;
+}
+
+// Starts a worker and joins it; true once it ran.
+WORKER_MODULE_EXPORT bool RunWorkerToItsEnd() {
+  bool ran = false;
+  std::unique_ptr<zel5::platform::WorkerThread> once =
+      zel5::platform::WorkerThread::Start([&ran] { ran = true; });
+  if (once == nullptr) {
+    return false;
+  }
+  once->Join();
+  return ran;
 }

@@ -48,5 +48,18 @@ TEST(WorkerThread, AModuleJoinsItsWorkerWhileItUnloads) {
   module.reset();
 }
 
+// A module freed the moment its worker is joined: the worker must run none
+// of the module's code after the join returns, or it runs into freed
+// memory. The window is a few instructions wide, so it is tried many times.
+TEST(WorkerThread, AModuleFreedRightAfterTheJoinRunsNoneOfItsCodeAfterwards) {
+  for (int round = 0; round < 1000; ++round) {
+    std::unique_ptr<DynamicLibrary> module = DynamicLibrary::Load(ZEL5_WORKER_MODULE);
+    ASSERT_NE(module, nullptr);
+    auto run = reinterpret_cast<bool (*)()>(module->Find("RunWorkerToItsEnd"));
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(run()) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace zel5::platform

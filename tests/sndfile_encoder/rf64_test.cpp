@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,10 @@ TEST(SndfileRf64Test, TheHeaderTurnsToRf64PastFourGibibytes) {
   encoders::WriteEncoderSettings({10, false, std::nullopt}, settings.data());
   sndfile::SndfileProvider provider(sndfile::KnownFormats()[0]);
   ASSERT_EQ(provider.GetId(), 10u);
-  sndfile::SndfileEncoder* encoder = provider.Create(Pcm(44100, 2), settings.data());
+  // The encoder itself, without the queued encoder that CreateEncoder wraps
+  // it in: the test seam is its own.
+  const std::unique_ptr<sndfile::SndfileEncoder> encoder(
+      provider.Create(Pcm(44100, 2), settings.data()));
   ASSERT_NE(encoder, nullptr);
   ASSERT_EQ(encoder->Open(path.c_str()), 0);
 
@@ -139,7 +143,6 @@ TEST(SndfileRf64Test, TheHeaderTurnsToRf64PastFourGibibytes) {
   EXPECT_EQ(b, 0xffffffffu);
   EXPECT_EQ(encoder->Close(), 0);
   checkRf64("after Close");
-  provider.DestroyEncoder(encoder);
 }
 
 }  // namespace

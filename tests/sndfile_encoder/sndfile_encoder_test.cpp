@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "encoder_settings_fields.h"
+#include "encoders/frames_written.h"
 #include "encoders/host_calls.h"
 #include "encoders/scratch_folder.h"
 #include "platform/dynamic_library.h"
@@ -140,6 +141,8 @@ class SndfileEncoderTest : public ::testing::Test {
       const std::size_t count = std::min(step, samples.size() - at);
       EXPECT_EQ(WriteBlock(encoder, samples.data() + at, static_cast<std::uint32_t>(count * 2)), 0);
     }
+    EXPECT_TRUE(WaitForFramesWritten(
+        encoder, static_cast<std::uint32_t>(samples.size() / format.nChannels)));
     std::uint32_t frames = 0;
     std::uint32_t bytes = 0;
     EXPECT_EQ(QueryCounterA(encoder, &frames), 0);
@@ -582,6 +585,7 @@ TEST_F(SndfileEncoderTest, OnlyWholeFramesAreWrittenAndCountersFollowTheFile) {
   EXPECT_EQ(WriteBlock(encoder, samples, 3), 0);
   EXPECT_EQ(WriteBlock(encoder, samples, 11), 0);
   EXPECT_NE(WriteBlock(encoder, nullptr, 4), 0);
+  ASSERT_TRUE(WaitForFramesWritten(encoder, 2));
   std::uint32_t a = 0;
   std::uint32_t b = 0;
   QueryCounterA(encoder, &a);
@@ -621,6 +625,7 @@ TEST_F(SndfileEncoderTest, AFileReadMidRecordingDecodesUpToTheLastBlock) {
       ASSERT_EQ(WriteBlock(encoder, samples.data(), static_cast<std::uint32_t>(samples.size() * 2)),
                 0);
       written.insert(written.end(), samples.begin(), samples.end());
+      ASSERT_TRUE(WaitForFramesWritten(encoder, static_cast<std::uint32_t>(written.size() / 2)));
       const DecodedFile decoded = DecodeFile(path);
       ASSERT_TRUE(decoded.opened) << path << " block " << block;
       const long frames = static_cast<long>(written.size() / 2);

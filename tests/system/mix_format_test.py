@@ -66,8 +66,11 @@ class MixFormatTest(SystemTestCase):
         # The start runs inside the connect and the stop at the stream's end
         # writes the rest, so the take lasts as long as the stream played.
         self.assertAlmostEqual(frames, SECONDS * 48000, delta=0.02 * 48000)
-        # Every frame the encoder took decodes; an Opus packet is 20 ms.
-        self.assertAlmostEqual(frames, written[0], delta=960)
+        # Every frame counted decodes, give or take an Opus packet (20 ms).
+        # The count was read at the stop, when the stop's last block still
+        # waited in the encoder's queue (at most a second); Close wrote it.
+        self.assertGreaterEqual(frames, written[0] - 960)
+        self.assertLessEqual(frames, written[0] + 48000)
         # A 44.1 kHz mix taken for 48 kHz would put the tone 9 % sharp,
         # where the fit finds nothing of it.
         samples = struct.unpack(f'<{len(pcm) // 2}h', pcm)

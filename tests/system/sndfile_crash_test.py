@@ -49,8 +49,10 @@ RECORD_SECONDS = 2.5
 WAVEX, FLAC, OGG, MPEG = 0x130000, 0x170000, 0x200000, 0x230000
 VORBIS, OPUS = 0x0060, 0x0064
 
-# What each format may lose at a crash, in seconds of audio: what its
-# encoder still holds when the process dies, never handed to the file.
+# What each format may lose at a crash, in seconds of audio, short of counter
+# A: what its encoder still holds when the process dies, never handed to the
+# file. (Counter A counts only what the encoder's writer thread has written,
+# so a block still waiting in its queue at the kill is not among it.)
 # WAV: nothing. FLAC: the frame being filled, 4096 frames at level 5
 # (0.093 s at 44.1 kHz). Opus: the page being filled, closed after 100 ms.
 # MP3: LAME's buffer, a few frames of 1152. Vorbis: the page being filled
@@ -212,13 +214,15 @@ class SndfileCrashTest(SystemTestCase):
             frames = len(decoded) // FRAME_BYTES
             print(f'{os.path.basename(path)}: {decoder} decodes {frames} frames, counter A '
                   f'was {counted}', file=sys.stderr)
-            # Counter A was published after its block was in the file; a
-            # block may have gone in after the last publish (at most one
-            # second).
+            # Counter A counts what reached the file. The encoder writes on
+            # a thread of its own, so the last count the controller saw was
+            # read while that pump's block still waited in the encoder's
+            # queue, and a later block may have gone in without a publish
+            # (each at most a second).
             lost = round(LOST[provider] * rate)
             self.assertGreaterEqual(frames, counted - lost,
                                     f'{decoder}: {frames} frames decode, {counted} were written')
-            self.assertLessEqual(frames, counted + rate,
+            self.assertLessEqual(frames, counted + 2 * rate,
                                  f'{decoder}: {frames} frames decode, {counted} were written')
         return decodings
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "encoders/frames_written.h"
 #include "encoders/host_calls.h"
 #include "encoders/scratch_folder.h"
 #include "platform/dynamic_library.h"
@@ -308,6 +309,8 @@ TEST_F(WavEncoderTest, HeaderAndSamplesAreValidAfterEveryBlock) {
       const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
       EXPECT_EQ(WriteBlock(encoder, samples.data(), bytes), 0);
       expected.append(reinterpret_cast<const char*>(samples.data()), bytes);
+      ASSERT_TRUE(WaitForFramesWritten(
+          encoder, static_cast<std::uint32_t>(expected.size() / format.nBlockAlign)));
       // Read while the recording goes on, as a crash would leave the file.
       const std::string file = ReadBytes(path);
       ExpectHeader(file, format, static_cast<std::uint32_t>(expected.size()));
@@ -342,6 +345,7 @@ TEST_F(WavEncoderTest, OnlyWholeFramesAreWritten) {
     ASSERT_EQ(Open(encoder, path.c_str()), 0);
     const std::string samples = "ABCDEFGHIJKL";
     EXPECT_EQ(WriteBlock(encoder, samples.data(), c.byteCount), 0) << c.byteCount;
+    ASSERT_TRUE(WaitForFramesWritten(encoder, c.keptBytes / 4)) << c.byteCount;
     std::uint32_t frames = 0;
     std::uint32_t bytes = 0;
     QueryCounterA(encoder, &frames);

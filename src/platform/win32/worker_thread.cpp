@@ -9,6 +9,10 @@
 namespace zel5::platform {
 namespace {
 
+// The body runs as a callback of the process's thread pool. The pool sets
+// the finished event only after the callback has returned into the
+// system's code: a thread of our own would set it from the module's code
+// and then return there, which the joiner may already have unloaded.
 class Win32WorkerThread final : public WorkerThread {
  public:
   Win32WorkerThread(std::function<void()> body, UniqueHandle finished)
@@ -16,33 +20,33 @@ class Win32WorkerThread final : public WorkerThread {
   ~Win32WorkerThread() override { Win32WorkerThread::Join(); }
 
   bool Launch() {
-    thread_.reset(CreateThread(nullptr, 0, &Win32WorkerThread::Run, this, 0, nullptr));
-    return thread_ != nullptr;
+    launched_ = TrySubmitThreadpoolCallback(&Win32WorkerThread::Run, this, nullptr) != FALSE;
+    return launched_;
   }
 
   void Join() override {
-    if (thread_ != nullptr) {
+    if (launched_) {
       WaitForSingleObject(finished_.get(), INFINITE);
-      thread_.reset();
+      launched_ = false;
     }
   }
 
  private:
-  static DWORD WINAPI Run(void* self) {
+  static void CALLBACK Run(PTP_CALLBACK_INSTANCE instance, void* self) {
     auto* worker = static_cast<Win32WorkerThread*>(self);
+    // The joiner may free this object and unload the module the moment the
+    // event is set, which the pool does once this function has returned.
+    SetEventWhenCallbackReturns(instance, worker->finished_.get());
+    CallbackMayRunLong(instance);
     try {
       worker->body_();
     } catch (...) {
     }
-    // The joiner may free this object and unload the module the moment the
-    // event is set: nothing of either is touched after it.
-    SetEvent(worker->finished_.get());
-    ExitThread(0);
   }
 
   std::function<void()> body_;
   UniqueHandle finished_;
-  UniqueHandle thread_;
+  bool launched_ = false;
 };
 
 }  // namespace
