@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <utility>
 
 #include "block_queue.h"
@@ -24,15 +22,9 @@ std::uint64_t CapBytes(const WAVEFORMATEX& format, const QueueCap& cap) {
 struct QueuedEncoder::State {
   State(Owned wrapped, std::uint64_t capBytes) : inner(std::move(wrapped)), queue(capBytes) {}
 
-  // The writer thread's body: says it runs, then hands every queued block
-  // to the wrapped encoder, until the queue is finished and empty or a
-  // block fails.
+  // The writer thread's body: hands every queued block to the wrapped
+  // encoder, until the queue is finished and empty or a block fails.
   void Write() {
-    {
-      std::lock_guard lock(startMutex);
-      running = true;
-      started.notify_all();
-    }
     try {
       while (const std::vector<std::uint8_t>* block = queue.Take()) {
         if (!WriteOne(*block)) {
@@ -76,21 +68,11 @@ struct QueuedEncoder::State {
     }
   }
 
-  // Returns once the writer runs: on Windows a thread that has not started
-  // yet needs the loader lock to start, so a Close inside a module's
-  // unload, which holds that lock, would wait for it forever.
+  // Returns once the writer runs (WorkerThread::Start waits for it), so a
+  // Close inside a module's unload finds it started.
   bool StartWriter() {
-    {
-      std::lock_guard lock(startMutex);
-      running = false;
-    }
     writer = platform::WorkerThread::Start([this] { Write(); });
-    if (writer == nullptr) {
-      return false;
-    }
-    std::unique_lock lock(startMutex);
-    started.wait(lock, [this] { return running; });
-    return true;
+    return writer != nullptr;
   }
 
   void StopWriter() {
@@ -102,9 +84,6 @@ struct QueuedEncoder::State {
   Owned inner;
   BlockQueue queue;
   std::unique_ptr<platform::WorkerThread> writer;
-  std::mutex startMutex;
-  std::condition_variable started;
-  bool running = false;
   std::atomic<std::uint32_t> counterA{0};
   std::atomic<std::uint32_t> counterB{0};
 };

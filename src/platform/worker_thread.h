@@ -18,8 +18,10 @@ namespace zel5::platform {
 
 class WorkerThread {
  public:
-  // Runs body on a new thread; null when the system gives no thread. What
-  // body throws ends it and is dropped.
+  // Runs body on a new thread and returns once it runs (on Windows a pool
+  // thread not yet started would need the loader lock, so a join inside a
+  // module's unload could not end); null when the system gives no thread.
+  // What body throws ends it and is dropped.
   static std::unique_ptr<WorkerThread> Start(std::function<void()> body);
   // Joins if Join has not.
   virtual ~WorkerThread() = default;

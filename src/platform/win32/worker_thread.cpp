@@ -15,12 +15,18 @@ namespace {
 // and then return there, which the joiner may already have unloaded.
 class Win32WorkerThread final : public WorkerThread {
  public:
-  Win32WorkerThread(std::function<void()> body, UniqueHandle finished)
-      : body_(std::move(body)), finished_(std::move(finished)) {}
+  Win32WorkerThread(std::function<void()> body, UniqueHandle begun, UniqueHandle finished)
+      : body_(std::move(body)), begun_(std::move(begun)), finished_(std::move(finished)) {}
   ~Win32WorkerThread() override { Win32WorkerThread::Join(); }
 
+  // Returns once the callback runs: a pool thread that has not started yet
+  // needs the loader lock to start, so a join inside a module's unload,
+  // which holds that lock, would otherwise wait for it forever.
   bool Launch() {
     launched_ = TrySubmitThreadpoolCallback(&Win32WorkerThread::Run, this, nullptr) != FALSE;
+    if (launched_) {
+      WaitForSingleObject(begun_.get(), INFINITE);
+    }
     return launched_;
   }
 
@@ -38,6 +44,7 @@ class Win32WorkerThread final : public WorkerThread {
     // event is set, which the pool does once this function has returned.
     SetEventWhenCallbackReturns(instance, worker->finished_.get());
     CallbackMayRunLong(instance);
+    SetEvent(worker->begun_.get());
     try {
       worker->body_();
     } catch (...) {
@@ -45,6 +52,7 @@ class Win32WorkerThread final : public WorkerThread {
   }
 
   std::function<void()> body_;
+  UniqueHandle begun_;
   UniqueHandle finished_;
   bool launched_ = false;
 };
@@ -52,11 +60,13 @@ class Win32WorkerThread final : public WorkerThread {
 }  // namespace
 
 std::unique_ptr<WorkerThread> WorkerThread::Start(std::function<void()> body) {
+  UniqueHandle begun(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   UniqueHandle finished(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (finished == nullptr) {
+  if (begun == nullptr || finished == nullptr) {
     return nullptr;
   }
-  auto worker = std::make_unique<Win32WorkerThread>(std::move(body), std::move(finished));
+  auto worker =
+      std::make_unique<Win32WorkerThread>(std::move(body), std::move(begun), std::move(finished));
   if (!worker->Launch()) {
     return nullptr;
   }
