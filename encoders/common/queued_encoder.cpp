@@ -71,7 +71,8 @@ struct QueuedEncoder::State {
   // Returns once the writer runs (WorkerThread::Start waits for it), so a
   // Close inside a module's unload finds it started.
   bool StartWriter() {
-    writer = platform::WorkerThread::Start([this] { Write(); });
+    writer =
+        platform::WorkerThread::Start([this] { Write(); }, platform::WorkerPriority::kBelowAudio);
     return writer != nullptr;
   }
 

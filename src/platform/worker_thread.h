@@ -16,13 +16,19 @@
 
 namespace zel5::platform {
 
+// kBelowAudio runs below the host's audio threads (a nice value of 10 on
+// Linux, THREAD_PRIORITY_BELOW_NORMAL on Windows), for long work that must
+// not take a core from them, such as encoding; kNormal for short work that
+// a host thread may wait for.
+enum class WorkerPriority { kNormal, kBelowAudio };
+
 class WorkerThread {
  public:
   // Runs body on a new thread and returns once it runs (on Windows a pool
   // thread not yet started would need the loader lock, so a join inside a
   // module's unload could not end); null when the system gives no thread.
   // What body throws ends it and is dropped.
-  static std::unique_ptr<WorkerThread> Start(std::function<void()> body);
+  static std::unique_ptr<WorkerThread> Start(std::function<void()> body, WorkerPriority priority);
   // Joins if Join has not.
   virtual ~WorkerThread() = default;
   WorkerThread(const WorkerThread&) = delete;

@@ -38,11 +38,13 @@ void OnModuleDetach() {
 
 // Starts the worker; true once it runs.
 WORKER_MODULE_EXPORT bool StartWorker() {
-  worker = zel5::platform::WorkerThread::Start([] {
-    while (!stopping) {
-      rounds.fetch_add(1);
-    }
-  });
+  worker = zel5::platform::WorkerThread::Start(
+      [] {
+        while (!stopping) {
+          rounds.fetch_add(1);
+        }
+      },
+      zel5::platform::WorkerPriority::kBelowAudio);
   while (worker != nullptr && rounds.load() == 0) {
   }
   return worker != nullptr;
@@ -51,8 +53,8 @@ WORKER_MODULE_EXPORT bool StartWorker() {
 // Starts a worker and joins it; true once it ran.
 WORKER_MODULE_EXPORT bool RunWorkerToItsEnd() {
   bool ran = false;
-  std::unique_ptr<zel5::platform::WorkerThread> once =
-      zel5::platform::WorkerThread::Start([&ran] { ran = true; });
+  std::unique_ptr<zel5::platform::WorkerThread> once = zel5::platform::WorkerThread::Start(
+      [&ran] { ran = true; }, zel5::platform::WorkerPriority::kNormal);
   if (once == nullptr) {
     return false;
   }

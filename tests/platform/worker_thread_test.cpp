@@ -16,10 +16,12 @@ namespace {
 
 TEST(WorkerThread, JoinReturnsOnceTheFunctionHasReturned) {
   std::atomic<bool> done{false};
-  std::unique_ptr<WorkerThread> worker = WorkerThread::Start([&done] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    done = true;
-  });
+  std::unique_ptr<WorkerThread> worker = WorkerThread::Start(
+      [&done] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        done = true;
+      },
+      WorkerPriority::kBelowAudio);
   ASSERT_NE(worker, nullptr);
   worker->Join();
   EXPECT_TRUE(done);
@@ -28,10 +30,12 @@ TEST(WorkerThread, JoinReturnsOnceTheFunctionHasReturned) {
 TEST(WorkerThread, TheDestructorJoinsAndAThrowEndsOnlyTheFunction) {
   std::atomic<bool> ran{false};
   {
-    std::unique_ptr<WorkerThread> worker = WorkerThread::Start([&ran] {
-      ran = true;
-      throw std::runtime_error("dropped");
-    });
+    std::unique_ptr<WorkerThread> worker = WorkerThread::Start(
+        [&ran] {
+          ran = true;
+          throw std::runtime_error("dropped");
+        },
+        WorkerPriority::kNormal);
     ASSERT_NE(worker, nullptr);
   }
   EXPECT_TRUE(ran);

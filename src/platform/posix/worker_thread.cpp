@@ -1,5 +1,8 @@
 #include "platform/worker_thread.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -7,10 +10,16 @@
 namespace zel5::platform {
 namespace {
 
+// Linux takes a nice value per thread.
+constexpr int kBelowAudioNice = 10;
+
 class PosixWorkerThread final : public WorkerThread {
  public:
-  explicit PosixWorkerThread(std::function<void()> body)
-      : thread_([body = std::move(body)] {
+  PosixWorkerThread(std::function<void()> body, WorkerPriority priority)
+      : thread_([body = std::move(body), priority] {
+          if (priority == WorkerPriority::kBelowAudio) {
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBelowAudioNice);
+          }
           try {
             body();
           } catch (...) {
@@ -30,9 +39,10 @@ class PosixWorkerThread final : public WorkerThread {
 
 }  // namespace
 
-std::unique_ptr<WorkerThread> WorkerThread::Start(std::function<void()> body) {
+std::unique_ptr<WorkerThread> WorkerThread::Start(std::function<void()> body,
+                                                  WorkerPriority priority) {
   try {
-    return std::make_unique<PosixWorkerThread>(std::move(body));
+    return std::make_unique<PosixWorkerThread>(std::move(body), priority);
   } catch (const std::system_error&) {
     return nullptr;
   }

@@ -15,8 +15,12 @@ namespace {
 // and then return there, which the joiner may already have unloaded.
 class Win32WorkerThread final : public WorkerThread {
  public:
-  Win32WorkerThread(std::function<void()> body, UniqueHandle begun, UniqueHandle finished)
-      : body_(std::move(body)), begun_(std::move(begun)), finished_(std::move(finished)) {}
+  Win32WorkerThread(std::function<void()> body, WorkerPriority priority, UniqueHandle begun,
+                    UniqueHandle finished)
+      : body_(std::move(body)),
+        priority_(priority),
+        begun_(std::move(begun)),
+        finished_(std::move(finished)) {}
   ~Win32WorkerThread() override { Win32WorkerThread::Join(); }
 
   // Returns once the callback runs: a pool thread that has not started yet
@@ -45,13 +49,21 @@ class Win32WorkerThread final : public WorkerThread {
     SetEventWhenCallbackReturns(instance, worker->finished_.get());
     CallbackMayRunLong(instance);
     SetEvent(worker->begun_.get());
+    // Set back for the pool's next callback.
+    const HANDLE self = GetCurrentThread();
+    const int priority = GetThreadPriority(self);
+    if (worker->priority_ == WorkerPriority::kBelowAudio) {
+      SetThreadPriority(self, THREAD_PRIORITY_BELOW_NORMAL);
+    }
     try {
       worker->body_();
     } catch (...) {
     }
+    SetThreadPriority(self, priority);
   }
 
   std::function<void()> body_;
+  const WorkerPriority priority_;
   UniqueHandle begun_;
   UniqueHandle finished_;
   bool launched_ = false;
@@ -59,14 +71,15 @@ class Win32WorkerThread final : public WorkerThread {
 
 }  // namespace
 
-std::unique_ptr<WorkerThread> WorkerThread::Start(std::function<void()> body) {
+std::unique_ptr<WorkerThread> WorkerThread::Start(std::function<void()> body,
+                                                  WorkerPriority priority) {
   UniqueHandle begun(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   UniqueHandle finished(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (begun == nullptr || finished == nullptr) {
     return nullptr;
   }
-  auto worker =
-      std::make_unique<Win32WorkerThread>(std::move(body), std::move(begun), std::move(finished));
+  auto worker = std::make_unique<Win32WorkerThread>(std::move(body), priority, std::move(begun),
+                                                    std::move(finished));
   if (!worker->Launch()) {
     return nullptr;
   }
