@@ -50,16 +50,16 @@ class Win32WorkerThread final : public WorkerThread {
     CallbackMayRunLong(instance);
     SetEvent(worker->begun_.get());
     // Set back for the pool's next callback.
-    const HANDLE self = GetCurrentThread();
-    const int priority = GetThreadPriority(self);
+    const HANDLE thread = GetCurrentThread();
+    const int priority = GetThreadPriority(thread);
     if (worker->priority_ == WorkerPriority::kBelowAudio) {
-      SetThreadPriority(self, THREAD_PRIORITY_BELOW_NORMAL);
+      SetThreadPriority(thread, THREAD_PRIORITY_BELOW_NORMAL);
     }
     try {
       worker->body_();
     } catch (...) {
     }
-    SetThreadPriority(self, priority);
+    SetThreadPriority(thread, priority);
   }
 
   std::function<void()> body_;
