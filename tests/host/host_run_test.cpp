@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -401,12 +400,22 @@ struct HeldCall {
   const char* call;  // as ZEL5_PROBE_HOLD names it
   std::vector<std::string> budgetFrom;
   int status;
-  // The line naming it, the hold and, where it has one, the call's time as
-  // its first and second group.
-  std::string pattern;
+  // The line naming it starts with start and ends with end; the hold in
+  // milliseconds follows took and, where it has one, the call's time in
+  // seconds follows at.
+  std::string start;
+  std::string end;
+  std::string took;
+  std::string at;
   bool onStderr;
   double earliest;  // when the call is due, at the soonest
 };
+
+// The number right after marker's first place in text.
+double NumberAfter(const std::string& text, const std::string& marker) {
+  const std::size_t found = text.find(marker);
+  return found == std::string::npos ? -1.0 : std::stod(text.substr(found + marker.size()));
+}
 
 class HostLatencyBudget : public HostRun, public ::testing::WithParamInterface<HeldCall> {};
 
@@ -429,15 +438,13 @@ TEST_P(HostLatencyBudget, NamesTheCallOverItAndExitsWithOne) {
     }
     EXPECT_EQ(lines.size(), 1u) << result.err;
   }
-  const std::regex pattern(held.pattern);
-  std::smatch found;
   const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& text) {
-    return std::regex_match(text, found, pattern);
+    return text.starts_with(held.start) && text.ends_with(held.end);
   });
-  ASSERT_NE(line, lines.end()) << held.pattern << "\n" << ::testing::PrintToString(lines);
-  EXPECT_GE(std::stod(found[1]), 150.0) << *line;
-  if (found.size() > 2) {
-    EXPECT_GE(std::stod(found[2]), held.earliest) << *line;
+  ASSERT_NE(line, lines.end()) << held.start << "\n" << ::testing::PrintToString(lines);
+  EXPECT_GE(NumberAfter(*line, held.took), 150.0) << *line;
+  if (!held.at.empty()) {
+    EXPECT_GE(NumberAfter(*line, held.at), held.earliest) << *line;
   }
 }
 
@@ -449,24 +456,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "buffer 2 3",
                  {},
                  1,
-                 R"(zel5-host: 1 buffer call over the latency budget of 100\.000 ms, the longest )"
-                 R"((\d+\.\d+) ms: stream 2 at (\d+\.\d+) s)",
+                 "zel5-host: 1 buffer call over the latency budget of 100.000 ms, the longest ",
+                 " s",
+                 "the longest ",
+                 "stream 2 at ",
                  true,
                  0.02},
         HeldCall{"close",
                  "closed 1",
                  {},
                  1,
-                 R"(zel5-host: 1 stream close over the latency budget of 100\.000 ms, the longest )"
-                 R"((\d+\.\d+) ms: stream 1 at (\d+\.\d+) s)",
+                 "zel5-host: 1 stream close over the latency budget of 100.000 ms, the longest ",
+                 " s",
+                 "the longest ",
+                 "stream 1 at ",
                  true,
                  0.1},
         HeldCall{"unload",
                  "destructor",
                  {},
                  1,
-                 R"(zel5-host: the unload took (\d+\.\d+) ms, over the latency budget of )"
-                 R"(100\.000 ms)",
+                 "zel5-host: the unload took ",
+                 " ms, over the latency budget of 100.000 ms",
+                 "the unload took ",
+                 "",
                  true,
                  0.0},
         // Held in the first block, before the budget starts: reported,
@@ -475,8 +488,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "buffer 1 1",
                  {"--latency-budget-from", "0.05"},
                  0,
-                 R"(zel5-host: latency of all streams: 20 buffer calls, .*, longest )"
-                 R"((\d+\.\d+) ms \(stream 1 at (\d+\.\d+) s\), .*)",
+                 "zel5-host: latency of all streams: 20 buffer calls, ",
+                 "",
+                 ", longest ",
+                 "(stream 1 at ",
                  false,
                  0.0}),
     [](const ::testing::TestParamInfo<HeldCall>& info) { return info.param.name; });
