@@ -6,9 +6,9 @@
 namespace zel5 {
 
 void RingOrder::Fulfil() {
-  std::unique_ptr<StreamBuffer> ring;
+  std::shared_ptr<StreamBuffer> ring;
   try {
-    ring = std::make_unique<StreamBuffer>(input_, mixFormat_, conversion_);
+    ring = std::make_shared<StreamBuffer>(input_, mixFormat_, conversion_);
   } catch (const std::bad_alloc&) {
   }
   {
@@ -24,7 +24,7 @@ bool RingOrder::Ready() const {
   return ready_;
 }
 
-std::unique_ptr<StreamBuffer> RingOrder::Take() {
+std::shared_ptr<StreamBuffer> RingOrder::Take() {
   std::unique_lock hold(mutex_);
   made_.wait(hold, [this] { return ready_; });
   return std::move(ring_);

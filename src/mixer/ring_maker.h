@@ -38,8 +38,9 @@ class RingOrder {
   void Fulfil();
   // Made (or failed); never waits.
   bool Ready() const;
-  // Waits until made; the ring, or null when memory ran out. Once.
-  std::unique_ptr<StreamBuffer> Take();
+  // Waits until made; the ring, or null when memory ran out. Once. Shared:
+  // a host thread may still convert into it after its stream closed.
+  std::shared_ptr<StreamBuffer> Take();
 
  private:
   const RingInput input_;
@@ -48,7 +49,7 @@ class RingOrder {
   mutable std::mutex mutex_;
   std::condition_variable made_;
   bool ready_ = false;
-  std::unique_ptr<StreamBuffer> ring_;
+  std::shared_ptr<StreamBuffer> ring_;
 };
 
 class RingMaker {

@@ -48,27 +48,16 @@ StreamBuffer::StreamBuffer(const RingInput& input, const WAVEFORMATEX& mixFormat
 }
 
 void StreamBuffer::Write(const SampleBlock* block) {
-  const std::uint32_t pieceFrames = inputFrameSize_ == 0 ? 0 : inputByteLimit_ / inputFrameSize_;
-  if (block == nullptr || block->left == nullptr || pieceFrames == 0) {
+  if (block == nullptr) {
     return;
   }
-  // A block longer than the one second the scratch array holds goes through
-  // in pieces of one second, so none of it is lost, into a ring grown to
-  // hold all of them. Without the memory to grow, the pieces still go
-  // through, keeping the converter's filters in step with the stream, and
-  // the ring keeps the newest of them as any overrun does.
-  if (block->count > pieceFrames) {
+  // A block longer than the one second the scratch array holds goes into a
+  // ring grown to hold all of its pieces.
+  if (block->count > PieceFrames()) {
     MakeRoomFor(block->count);
   }
-  for (std::uint32_t done = 0; done < block->count;) {
-    const std::uint32_t frames = std::min(pieceFrames, block->count - done);
-    const SampleBlock piece{frames, block->left + done,
-                            block->right == nullptr ? nullptr : block->right + done};
-    std::uint32_t produced = 0;
-    converter_->ConvertSamples(piece, scratch_.get(), scratchSize_, &produced);
-    Append(scratch_.get(), produced);
-    done += frames;
-  }
+  ConvertPieces(*block,
+                [this](const std::uint8_t* bytes, std::uint32_t count) { Append(bytes, count); });
 }
 
 void StreamBuffer::Append(const std::uint8_t* bytes, std::uint32_t count) {
@@ -101,10 +90,10 @@ void StreamBuffer::Append(const std::uint8_t* bytes, std::uint32_t count) {
 }
 
 void StreamBuffer::MakeRoomFor(std::uint32_t frames) {
-  if (mixFrameSize_ == 0) {
+  if (mixFrameSize_ == 0 || PieceFrames() == 0) {
     return;
   }
-  const std::uint64_t rate = inputByteLimit_ / inputFrameSize_;
+  const std::uint64_t rate = PieceFrames();
   const std::uint64_t mixRate = mixSecondSize_ / mixFrameSize_;
   // The resampler may give one frame more than the ratio in each piece.
   const std::uint64_t pieces = frames / rate + 1;

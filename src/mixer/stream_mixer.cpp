@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 #include "mixer/mix_format.h"
 #include "mixer/stream_buffer.h"
@@ -48,47 +49,68 @@ std::uint64_t StreamMixer::Overruns() {
 }
 
 std::uint32_t StreamMixer::AddStreamData(HostStream& stream) {
-  platform::ScopedLock hold(lock_);
   const StreamKey key{stream.GetStreamId(), stream.GetSampleRate(), stream.GetChannels(),
                       stream.GetBitsPerSample()};
   const SampleBlock* block = stream.GetSamples();
-  EnterMadeRings(false);
-  auto found = streams_.find(key);
-  if (found == streams_.end()) {
-    auto waiting = std::find_if(onOrder_.begin(), onOrder_.end(),
-                                [&key](const RingOnOrder& entry) { return entry.key == key; });
-    if (waiting == onOrder_.end()) {
-      onOrder_.push_back(RingOnOrder{
-          key,
-          maker_.Order(RingInput{key.rate, key.channels, key.bits}, mixFormat_, conversion_),
-          {}});
-      // Made at once when asked, or with no thread to make it.
-      EnterMadeRings(false);
-      found = streams_.find(key);
-      waiting = onOrder_.end() - 1;
-    }
-    if (found == streams_.end()) {
-      // The host's arrays are its own only for this call.
-      if (block != nullptr && block->left != nullptr) {
-        const bool hasRight = block->right != nullptr;
-        waiting->blocks.push_back(
-            KeptBlock{{block->left, block->left + block->count},
-                      hasRight ? std::vector<double>(block->right, block->right + block->count)
-                               : std::vector<double>{},
-                      hasRight});
-      }
+  std::shared_ptr<StreamBuffer> ring;
+  {
+    platform::ScopedLock hold(lock_);
+    ring = RingFor(key, block);
+    if (ring == nullptr || block == nullptr) {
       return TimelineAmount();
     }
   }
-  WriteCounted(*found->second, block);
-  // Under the same hold as the write, so the host's thread takes the lock
-  // once per buffer.
+  // The conversion runs outside the mixer's lock, so that the other
+  // streams' calls and the pump's mix wait only for the appends; a second
+  // thread with a block of the same stream waits for this one, keeping the
+  // stream's order.
+  std::lock_guard converting(ring->ConversionMutex());
+  if (block->count > ring->PieceFrames()) {
+    platform::ScopedLock hold(lock_);
+    ring->MakeRoomFor(block->count);
+  }
+  ring->ConvertPieces(*block, [this, &ring](const std::uint8_t* bytes, std::uint32_t count) {
+    platform::ScopedLock hold(lock_);
+    AppendCounted(*ring, bytes, count);
+  });
+  platform::ScopedLock hold(lock_);
   return TimelineAmount();
+}
+
+std::shared_ptr<StreamBuffer> StreamMixer::RingFor(const StreamKey& key, const SampleBlock* block) {
+  EnterMadeRings(false);
+  if (const auto found = streams_.find(key); found != streams_.end()) {
+    return found->second;
+  }
+  auto waiting = std::find_if(onOrder_.begin(), onOrder_.end(),
+                              [&key](const RingOnOrder& entry) { return entry.key == key; });
+  if (waiting == onOrder_.end()) {
+    onOrder_.push_back(RingOnOrder{
+        key,
+        maker_.Order(RingInput{key.rate, key.channels, key.bits}, mixFormat_, conversion_),
+        {}});
+    // Made at once when asked, or with no thread to make it.
+    EnterMadeRings(false);
+    if (const auto found = streams_.find(key); found != streams_.end()) {
+      return found->second;
+    }
+    waiting = onOrder_.end() - 1;
+  }
+  // The host's arrays are its own only for this call.
+  if (block != nullptr && block->left != nullptr) {
+    const bool hasRight = block->right != nullptr;
+    waiting->blocks.push_back(
+        KeptBlock{{block->left, block->left + block->count},
+                  hasRight ? std::vector<double>(block->right, block->right + block->count)
+                           : std::vector<double>{},
+                  hasRight});
+  }
+  return nullptr;
 }
 
 void StreamMixer::EnterMadeRings(bool wait) {
   while (!onOrder_.empty() && (wait || onOrder_.front().order->Ready())) {
-    std::unique_ptr<StreamBuffer> ring = onOrder_.front().order->Take();
+    std::shared_ptr<StreamBuffer> ring = onOrder_.front().order->Take();
     RingOnOrder entry = std::move(onOrder_.front());
     onOrder_.pop_front();
     if (ring != nullptr) {
@@ -97,7 +119,7 @@ void StreamMixer::EnterMadeRings(bool wait) {
   }
 }
 
-void StreamMixer::Enter(const StreamKey& key, std::unique_ptr<StreamBuffer> ring,
+void StreamMixer::Enter(const StreamKey& key, std::shared_ptr<StreamBuffer> ring,
                         std::vector<KeptBlock>& blocks) {
   // The first ring's audio starts the recording, wherever the start was
   // taken, so it is settled from its first sample. Every later ring came
@@ -118,16 +140,26 @@ void StreamMixer::Enter(const StreamKey& key, std::unique_ptr<StreamBuffer> ring
   for (KeptBlock& kept : blocks) {
     const SampleBlock block{static_cast<std::uint32_t>(kept.left.size()), kept.left.data(),
                             kept.hasRight ? kept.right.data() : nullptr};
-    WriteCounted(*made, &block);
+    WriteCounted(*made, block);
   }
 }
 
-void StreamMixer::WriteCounted(StreamBuffer& ring, const SampleBlock* block) {
-  // Only a write adds to a ring's figures, so the totals take what this one
-  // added and stay whole when the ring is freed.
+void StreamMixer::WriteCounted(StreamBuffer& ring, const SampleBlock& block) {
+  if (block.count > ring.PieceFrames()) {
+    ring.MakeRoomFor(block.count);
+  }
+  ring.ConvertPieces(block, [this, &ring](const std::uint8_t* bytes, std::uint32_t count) {
+    AppendCounted(ring, bytes, count);
+  });
+}
+
+// Only an append adds to a ring's figures, so the totals take what this one
+// added and stay whole when the ring is freed.
+void StreamMixer::AppendCounted(StreamBuffer& ring, const std::uint8_t* bytes,
+                                std::uint32_t count) {
   const std::uint64_t received = ring.FramesReceived();
   const std::uint64_t overruns = ring.Overruns();
-  ring.Write(block);
+  ring.Append(bytes, count);
   framesReceived_ += ring.FramesReceived() - received;
   overruns_ += ring.Overruns() - overruns;
 }
@@ -181,13 +213,35 @@ void StreamMixer::RemoveStream(HostStream& stream) {
 
 const std::int16_t* StreamMixer::Mix(std::uint32_t& byteCount) {
   platform::ScopedLock hold(lock_);
-  byteCount = 0;
   EnterMadeRings(true);
+  byteCount = mixedAhead_ + MixPiece(mixBufferSize_ - mixedAhead_);
+  mixedAhead_ = 0;
+  return byteCount == 0 ? nullptr : mixBuffer_.get();
+}
+
+std::uint32_t StreamMixer::MixAhead() {
+  platform::ScopedLock hold(lock_);
+  EnterMadeRings(false);
+  // A stream that came since the last mix, its ring made or on order, waits
+  // for the pump: a piece mixed on another stream's call, before this one
+  // brought the block that keeps it in step, would place it late.
+  // The rings keep the timeline's last tenth of a second: a pump that found
+  // a sound stream's ring empty would take it for a stalled one and mix the
+  // others past it.
+  const std::uint32_t kept = mixFormat_.nSamplesPerSec / 10 * mixFormat_.nBlockAlign;
   const std::uint32_t timeline = TimelineAmount();
-  if (timeline == 0) {
-    return nullptr;
+  if (onOrder_.empty() && joined_.empty() && timeline > kept) {
+    mixedAhead_ += MixPiece(std::min(mixBufferSize_ - mixedAhead_, timeline - kept));
   }
-  const std::uint32_t amount = std::min(timeline, mixBufferSize_);
+  return mixedAhead_;
+}
+
+std::uint32_t StreamMixer::MixPiece(std::uint32_t room) {
+  const std::uint32_t timeline = TimelineAmount();
+  if (timeline == 0 || room == 0) {
+    return 0;
+  }
+  const std::uint32_t amount = std::min(timeline, room);
   const std::uint32_t samples = amount / 2;
   std::fill_n(sums_.get(), samples, 0);
   for (auto& [key, ring] : streams_) {
@@ -196,11 +250,11 @@ const std::int16_t* StreamMixer::Mix(std::uint32_t& byteCount) {
       continue;
     }
     // A joined ring's audio ends where the timeline does, so it starts as
-    // much later than the block as the timeline holds more than the ring.
-    // The block stops at a second where the timeline may run on: the ring
-    // keeps what falls past the block, as the settled rings do, and is
-    // settled from here on; one that starts past the block gives nothing
-    // yet and stays joined.
+    // much later than the piece as the timeline holds more than the ring.
+    // The piece may stop where the timeline runs on: the ring keeps what
+    // falls past the piece, as the settled rings do, and is settled from
+    // here on; one that starts past the piece gives nothing yet and stays
+    // joined.
     const std::uint32_t available = ring->Available();
     const std::uint32_t late = timeline > available ? timeline - available : 0;
     if (late >= amount) {
@@ -209,21 +263,21 @@ const std::int16_t* StreamMixer::Mix(std::uint32_t& byteCount) {
     ring->MixInto(sums_.get() + late / 2, amount - late);
     joined_.erase(ring.get());
   }
-  // A closed stream's last audio came early in the block.
+  // A closed stream's last audio came early in the piece.
   for (auto& [key, ring] : closing_) {
     ring->MixInto(sums_.get(), amount);
   }
   // The sum is taken in 32 bits and clamped once, so two loud streams clip
   // instead of wrapping into noise, and the order of the streams cannot
   // change the result.
+  std::int16_t* const piece = mixBuffer_.get() + mixedAhead_ / 2;
   for (std::uint32_t i = 0; i < samples; ++i) {
-    mixBuffer_[i] = static_cast<std::int16_t>(
+    piece[i] = static_cast<std::int16_t>(
         std::clamp<std::int32_t>(sums_[i], std::numeric_limits<std::int16_t>::min(),
                                  std::numeric_limits<std::int16_t>::max()));
   }
   std::erase_if(closing_, [](const auto& entry) { return entry.second->Available() == 0; });
-  byteCount = samples * 2;
-  return mixBuffer_.get();
+  return samples * 2;
 }
 
 }  // namespace zel5

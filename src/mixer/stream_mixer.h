@@ -75,7 +75,9 @@ class StreamMixer final {
   // nothing to it yet. The mixer's first ring starts the timeline; every
   // later one joins it. A failed allocation (std::bad_alloc) leaves the
   // mixer unchanged; a ring that could not be made loses the blocks kept
-  // for it, and the stream's next block orders it again.
+  // for it, and the stream's next block orders it again. The conversion
+  // runs outside the mixer's lock: other streams' calls and Mix wait only
+  // for its appends.
   std::uint32_t AddStreamData(HostStream& stream);
   // Closes every entry of the stream's id, whatever its format; an unknown id
   // changes nothing.
@@ -88,6 +90,16 @@ class StreamMixer final {
   // past the block; a closed stream's ring starts the block. The block is valid until the next Mix;
   // one caller at a time.
   const std::int16_t* Mix(std::uint32_t& byteCount);
+  // Mixes the timeline's audio now into the block the next Mix gives, as
+  // far as the block's second has room, so that Mix has only the rest to
+  // do: a pump that mixes half a second of eight rings at once holds its
+  // host thread several times longer than the pieces do. Each piece is
+  // placed as Mix places its block. The timeline's last tenth of a second
+  // stays for Mix, and nothing is mixed ahead while a stream that joined
+  // since the last mix waits to be placed, which Mix does. Gives the bytes
+  // the block now holds.
+  // One caller at a time, with Mix.
+  std::uint32_t MixAhead();
 
  private:
   // A block kept for a ring on order.
@@ -110,18 +122,27 @@ class StreamMixer final {
   // stopping at the first not yet made unless asked to wait for each.
   void EnterMadeRings(bool wait);
   // Unlocked: a made ring takes its place and its kept blocks.
-  void Enter(const StreamKey& key, std::unique_ptr<StreamBuffer> ring,
+  void Enter(const StreamKey& key, std::shared_ptr<StreamBuffer> ring,
              std::vector<KeptBlock>& blocks);
-  // Unlocked: writes a block into a ring, counting what it adds.
-  void WriteCounted(StreamBuffer& ring, const SampleBlock* block);
+  // Unlocked: the stream's ring, or null with the block kept for a ring on
+  // order (ordered now when it is the stream's first).
+  std::shared_ptr<StreamBuffer> RingFor(const StreamKey& key, const SampleBlock* block);
+  // Unlocked: mixes up to `room` bytes of the timeline onto the end of the
+  // block, gives the bytes added.
+  std::uint32_t MixPiece(std::uint32_t room);
+  // Unlocked: writes a block into a ring no other thread sees yet, counting
+  // what it adds.
+  void WriteCounted(StreamBuffer& ring, const SampleBlock& block);
+  // Unlocked: appends converted bytes to a ring, counting what they add.
+  void AppendCounted(StreamBuffer& ring, const std::uint8_t* bytes, std::uint32_t count);
 
   mutable platform::Lock lock_;
   const WAVEFORMATEX mixFormat_;
   ConverterOptions conversion_;
-  std::map<StreamKey, std::unique_ptr<StreamBuffer>> streams_;
+  std::map<StreamKey, std::shared_ptr<StreamBuffer>> streams_;
   // In the order the streams came.
   std::deque<RingOnOrder> onOrder_;
-  std::multimap<StreamKey, std::unique_ptr<StreamBuffer>> closing_;
+  std::multimap<StreamKey, std::shared_ptr<StreamBuffer>> closing_;
   // Rings of open streams not yet placed on the timeline by a Mix.
   std::set<const StreamBuffer*> joined_;
   // Set by the first ring: the mixer lives for one link, so that ring is
@@ -130,6 +151,8 @@ class StreamMixer final {
   const std::uint32_t mixBufferSize_;
   std::unique_ptr<std::int16_t[]> mixBuffer_;
   std::unique_ptr<std::int32_t[]> sums_;
+  // Bytes of the next block mixed ahead.
+  std::uint32_t mixedAhead_ = 0;
   std::uint64_t framesReceived_ = 0;
   std::uint64_t overruns_ = 0;
   // Last, so that its thread stops first.

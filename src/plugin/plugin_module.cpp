@@ -99,6 +99,13 @@ void PluginModule::FeedAndService(HostStream& stream, bool ownsLinkSteps) {
     link_->Pump();
     lastPumpTime_ = dependencies_.tickCount();
     RefreshFeed();
+    return;
+  }
+  // Between pumps the mix goes on in pieces of a tenth of a second, so that
+  // no one call mixes half a second of every ring; the encoder still gets
+  // one block a pump.
+  if (mixer && nextMix >= mixer->GetMixFormat().nAvgBytesPerSec / kMixAheadFromPerSecond) {
+    mixer->MixAhead();
   }
 }
 

@@ -25,6 +25,10 @@
 namespace zel5 {
 
 inline constexpr std::uint32_t kPumpIntervalMs = 500;
+// Between pumps the timeline is mixed ahead whenever it holds a second
+// divided by this: a tenth of a second a piece, as the mixer keeps the last
+// tenth.
+inline constexpr std::uint32_t kMixAheadFromPerSecond = 5;
 // A connect attempt that fails after this long waited for a message to time
 // out; the attempts after it back off, from the first to the longest pause.
 inline constexpr std::uint32_t kSlowConnectMs = 250;

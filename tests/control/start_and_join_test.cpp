@@ -50,17 +50,18 @@ TEST_P(StartAndJoin, ASecondStreamStartsInTheFileWhereItCame) {
     BufferAndPump();  // starts, after this call's feed
     Buffer();         // the first recorded block
   }
-  // Each 10 ms step feeds the first stream, then the joiner; the stop's
-  // pump comes on the joiner's call of the last step, the two in step.
+  // Each 10 ms step feeds the joiner, then the first stream, on whose calls
+  // the mix goes on (in pieces between pumps): every mix, the stop's pump
+  // on the last step's call included, comes with the two in step.
   for (std::size_t block = 1; block < kBlocks; ++block) {
-    Buffer();
+    if (block >= kJoinAtBlock) {
+      module_->ProcessBuffer(joiner);
+    }
     if (block == kBlocks - 1) {
       Command(ZEL5_COMMAND_STOP);
       tick_ += 501;
     }
-    if (block >= kJoinAtBlock) {
-      module_->ProcessBuffer(joiner);
-    }
+    Buffer();
   }
   PostsUntilClosed();
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -456,6 +457,78 @@ INSTANTIATE_TEST_SUITE_P(Streams, MixedContent,
                                   (std::get<1>(info.param) ? "_MixedAfterEveryBlock"
                                                            : "_MixedAtTheEnd");
                          });
+
+// Mixing ahead in pieces between pumps gives each pump the block it would
+// have mixed at once, however the pieces fall, up to the block's second.
+struct AheadCase {
+  const char* name;
+  std::vector<std::size_t> aheadAfter;  // the blocks after which a piece is mixed
+};
+
+void PrintTo(const AheadCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class MixAhead : public ::testing::TestWithParam<AheadCase> {};
+
+TEST_P(MixAhead, GivesThePumpTheBlockItWouldHaveMixedAtOnce) {
+  // A second and a half in odd blocks, pumped after the 4th and the 8th.
+  const std::vector<std::uint32_t> lengths{1, 4410, 9000, 331, 17000, 2, 22050, 13356};
+  const Signal loud = StereoTones(66150, 44100);
+  const Signal quiet = Scaled(Signal{StereoTones(66150, 44100).right, {}}, 0.3);
+  const auto pumped = [&](const std::vector<std::size_t>& aheadAfter) {
+    FakeHostStream source(100, 44100, 2);
+    StreamMixer mixer(source);
+    FakeHostStream stereo(1, 44100, 2);
+    FakeHostStream mono(2, 44100, 1);
+    const std::vector<Signal> stereoBlocks = Blocks(loud, lengths);
+    const std::vector<Signal> monoBlocks = Blocks(quiet, lengths);
+    std::vector<std::vector<std::int16_t>> blocks;
+    for (std::size_t b = 0; b < lengths.size(); ++b) {
+      Feed(mixer, stereo, stereoBlocks[b]);
+      Feed(mixer, mono, monoBlocks[b]);
+      if (std::ranges::find(aheadAfter, b) != aheadAfter.end()) {
+        mixer.MixAhead();
+      }
+      if (b == 3 || b == 7) {
+        blocks.push_back(Take(mixer));
+      }
+    }
+    blocks.push_back(TakeAll(mixer));
+    return blocks;
+  };
+  const std::vector<std::vector<std::int16_t>> atOnce = pumped({});
+  ASSERT_EQ(atOnce[1].size(), 88200u);
+  EXPECT_EQ(pumped(GetParam().aheadAfter), atOnce);
+}
+
+// A pump that comes just after a piece, with a stream that joined
+// meanwhile: were the sound stream's ring emptied by the piece, the pump
+// would take it for a stalled one and mix the joiner's audio past it, a gap
+// of silence in the sound stream.
+TEST(MixAheadKeeps, TheLastTenthForThePump) {
+  FakeHostStream source(100, 44100, 2);
+  StreamMixer mixer(source, RingMaking::kCallingThread);
+  FakeHostStream sound(1, 44100, 2);
+  FakeHostStream silent(2, 44100, 2);
+  const Signal signal = StereoTones(44100, 44100);
+  const std::vector<Signal> blocks = Blocks(signal, {13230, 441, 30429});
+  Feed(mixer, sound, blocks[0]);
+  mixer.MixAhead();
+  Feed(mixer, silent, Scaled(blocks[1], 0.0));
+  std::vector<std::int16_t> mixed = Take(mixer);
+  Feed(mixer, sound, blocks[1]);
+  Feed(mixer, sound, blocks[2]);
+  mixed = Joined(mixed, TakeAll(mixer));
+  EXPECT_THAT(mixed, ElementsAreArray(Converted(kStereo44100, kStereo44100, blocks)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, MixAhead,
+                         ::testing::Values(AheadCase{"AfterEveryBlock", {0, 1, 2, 3, 4, 5, 6, 7}},
+                                           AheadCase{"AfterEveryThirdBlock", {0, 3, 6}},
+                                           AheadCase{"JustBeforeEachPump", {3, 7}},
+                                           AheadCase{"PastTheSecond", {6, 7}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zel5::test

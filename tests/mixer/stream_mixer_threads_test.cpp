@@ -11,9 +11,9 @@
 namespace zel5::test {
 namespace {
 
-// Host threads feed and close their own streams while the pump mixes: every
-// operation runs under the mixer's one lock, so the sanitizer sees no race and
-// every ring ends up mixed and freed.
+// Host threads feed and close their own streams while the pump mixes: they
+// convert outside the mixer's lock and append under it, so the sanitizer
+// sees no race and every ring ends up mixed and freed.
 TEST(Threads, FeedingAndClosingStreamsWhileMixing) {
   constexpr int kFeeders = 4;
   constexpr int kBlocks = 300;
@@ -57,6 +57,32 @@ TEST(Threads, FeedingAndClosingStreamsWhileMixing) {
   }
   EXPECT_GT(mixedBytes, 0u);
   EXPECT_EQ(mixer.RingCount(), 0u);
+}
+
+// A host that brings one stream's blocks on two threads at once: the two
+// conversions take turns (the sanitizer sees no race on the converter), so
+// every block reaches the ring whole.
+TEST(Threads, OneStreamFedFromTwoThreads) {
+  constexpr int kBlocks = 500;
+  FakeHostStream source(100, 8000, 1);
+  StreamMixer mixer(source, RingMaking::kCallingThread);
+  const Signal signal = StereoTones(80, 8000);
+
+  std::vector<std::thread> feeders;
+  for (int f = 0; f < 2; ++f) {
+    feeders.emplace_back([&mixer, &signal] {
+      FakeHostStream stream(1, 8000, 1);
+      stream.SetBlock(signal.left, {});
+      for (int b = 0; b < kBlocks; ++b) {
+        mixer.AddStreamData(stream);
+      }
+    });
+  }
+  for (std::thread& feeder : feeders) {
+    feeder.join();
+  }
+
+  EXPECT_EQ(mixer.FramesReceived(), 2u * kBlocks * 80);
 }
 
 }  // namespace
