@@ -62,6 +62,15 @@ BlockFault ParseBlockFault(const std::string& text) {
   return found->second;
 }
 
+AudioPriority ParseAudioPriority(const std::string& text) {
+  for (const AudioPriority priority : {AudioPriority::kNormal, AudioPriority::kRealtime}) {
+    if (text == AudioPriorityName(priority)) {
+      return priority;
+    }
+  }
+  throw std::runtime_error("--audio-priority must be normal or realtime, not '" + text + "'");
+}
+
 // The options given since the last source, checked once the source is known.
 class PendingStream {
  public:
@@ -170,7 +179,8 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
     }
     const bool flag = arg == "--single-thread" || arg == "--mark";
     if (!flag && !IsStreamOption(arg) && arg != "--plugin" && arg != "--block" && arg != "--mode" &&
-        arg != "--unload-at" && arg != "--latency-budget" && arg != "--latency-budget-from") {
+        arg != "--unload-at" && arg != "--latency-budget" && arg != "--latency-budget-from" &&
+        arg != "--audio-priority") {
       throw std::runtime_error("unknown option " + arg);
     }
     std::string value;
@@ -201,6 +211,8 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
     } else if (arg == "--latency-budget-from") {
       options.latencyBudgetFrom = tools::ParseDecimal(value, arg, 0.0, kLongestSeconds);
       budgetFromGiven = true;
+    } else if (arg == "--audio-priority") {
+      options.audioPriority = ParseAudioPriority(value);
     } else {
       options.singleThread = true;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "signals/signal_choice.h"
+#include "sim/audio_priority.h"
 
 namespace zel5::host {
 
@@ -52,6 +53,7 @@ struct HostOptions {
   std::optional<std::string> plugin;  // none: the module beside the program
   std::uint32_t blockMilliseconds = 10;
   bool singleThread = false;
+  AudioPriority audioPriority = AudioPriority::kNormal;  // the playback threads'
   std::int32_t modeFlag = 0;
   // When the plug-in is taken out while its streams still play: it is
   // unloaded without their closing, as a host does when a user removes it.

@@ -80,8 +80,10 @@ std::vector<std::string> RunHost(const HostOptions& options, platform::SignalWat
         id, options.streams[i], std::move(sources[i]), options.blockMilliseconds, origin, budget));
   }
   StopRequest stop;
+  AudioPriority playedAt = AudioPriority::kNormal;
   {
-    PlaybackThreads threads(streams, options.singleThread, start, *plugin, log, stop);
+    PlaybackThreads threads(streams, options.singleThread, options.audioPriority, start, *plugin,
+                            log, stop);
     bool stopping = false;
     while (!threads.Done()) {
       const std::optional<platform::ProcessSignal> signal = signals.Wait(kSignalPoll);
@@ -99,6 +101,7 @@ std::vector<std::string> RunHost(const HostOptions& options, platform::SignalWat
         stop.Request(StopKind::LeaveStreamsOpen);
       }
     }
+    playedAt = threads.PlayedAt();
   }
   const std::uint64_t unloading = platform::MonotonicNanoseconds();
   plugin.reset();
@@ -109,7 +112,7 @@ std::vector<std::string> RunHost(const HostOptions& options, platform::SignalWat
   for (const std::unique_ptr<StreamPlayback>& stream : streams) {
     reported.push_back({stream->id(), stream->sourceText(), stream->format(), &stream->latency()});
   }
-  const LatencyReport report(std::move(reported), unload, budget);
+  const LatencyReport report(std::move(reported), playedAt, unload, budget);
   for (const std::string& line : report.Lines()) {
     log.Line(line);
   }

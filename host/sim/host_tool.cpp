@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char* kUsage =
     R"(Usage: zel5-host [--plugin PATH] [--block MS] [--single-thread] [--mode FLAG]
-                 [--unload-at S] [--latency-budget MS [--latency-budget-from S]]
+                 [--audio-priority normal|realtime] [--unload-at S]
+                 [--latency-budget MS [--latency-budget-from S]]
                  [STREAM OPTIONS] SOURCE [[STREAM OPTIONS] SOURCE]...
 
 Loads a plug-in module and plays every SOURCE to it as a stream of its own,
@@ -23,6 +24,11 @@ in real time, block by block, as an audio-stream host does.
   --block MS          block length, 1 to 10000 ms (default 10)
   --single-thread     all streams from one thread (default: a thread each)
   --mode FLAG         the host mode flag the plug-in reads (default 0)
+  --audio-priority normal|realtime
+                      the playback threads' priority (default normal);
+                      realtime as real hosts run theirs: SCHED_FIFO on
+                      Linux (root, CAP_SYS_NICE or an rtprio limit), time
+                      critical on Windows
   --unload-at S       S seconds after the start, unload the plug-in while
                       its streams play, without closing them first
   --latency-budget MS exit with 1 when a buffer call, a stream's close or
@@ -63,7 +69,8 @@ plug-in.
 
 At the end the host reports how long its calls into the plug-in took: per
 stream and for all streams, the buffer calls' p50, p99, p99.9 and longest,
-the longest close and the unload, in lines and as one JSON line.
+the longest close and the unload, and the playback threads' priority, in
+lines and as one JSON line.
 
 Example:
   zel5-host --start 1 sine:440 --channels 1 melody

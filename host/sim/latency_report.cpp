@@ -93,9 +93,9 @@ std::vector<std::string> PercentileFields(const latency::LatencyHistogram& calls
 
 }  // namespace
 
-LatencyReport::LatencyReport(std::vector<ReportedStream> streams, std::uint64_t unload,
-                             std::optional<LatencyBudget> budget)
-    : streams_(std::move(streams)), unload_(unload), budget_(budget) {
+LatencyReport::LatencyReport(std::vector<ReportedStream> streams, AudioPriority playedAt,
+                             std::uint64_t unload, std::optional<LatencyBudget> budget)
+    : streams_(std::move(streams)), playedAt_(playedAt), unload_(unload), budget_(budget) {
   for (const ReportedStream& stream : streams_) {
     all_.Merge(stream.latency->buffers());
   }
@@ -207,7 +207,8 @@ std::vector<std::string> LatencyReport::Lines() const {
                        ? Counted(all_.Count(), "buffer call", "buffer calls") + ", " +
                              Percentiles(all_) + ", longest " + Duration(longest->call.took) + " " +
                              where(*longest) + ", " + std::to_string(SlowCalls()) + " over 1 ms"
-                       : std::string("no buffer calls")));
+                       : std::string("no buffer calls")) +
+                  "; playback threads at " + AudioPriorityName(playedAt_) + " priority");
   std::string named;
   for (const Named& slow : LongestSlowCalls(kLongestNamed)) {
     named += (named.empty() ? "" : ", ") + Duration(slow.call.took) + " " + where(slow);
@@ -263,7 +264,8 @@ std::string LatencyReport::Json() const {
 
   const std::optional<Named> close = LongestClose();
   return Object(
-      {Field("slow_call_ns", StreamLatency::kSlowCall), Field("streams", Array(streams)),
+      {Field("audio_priority", JsonText(AudioPriorityName(playedAt_))),
+       Field("slow_call_ns", StreamLatency::kSlowCall), Field("streams", Array(streams)),
        Field("all", Object(all)),
        Field("longest_close",
              close ? Object({Field("stream", close->stream), Field("at_ns", close->call.at),

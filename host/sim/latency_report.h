@@ -1,7 +1,8 @@
 // The latency report at the end of a run: for every stream and for all of
 // them together, the buffer calls' count, p50, p99, p99.9 and longest, and
-// the calls over 1 ms; the longest close and the unload; as readable lines
-// and as one line of JSON; and what went over the latency budget.
+// the calls over 1 ms; the priority the playback threads ran at; the
+// longest close and the unload; as readable lines and as one line of JSON;
+// and what went over the latency budget.
 //
 // Takes the streams' figures once their threads have ended. Allocates
 // freely: it runs after the plug-in is gone. Any thread.
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "latency/latency_histogram.h"
+#include "sim/audio_priority.h"
 #include "sim/stream_latency.h"
 #include "sim/stream_source.h"
 
@@ -27,8 +29,9 @@ struct ReportedStream {
 
 class LatencyReport {
  public:
-  // unload: nanoseconds the plug-in's unload took.
-  LatencyReport(std::vector<ReportedStream> streams, std::uint64_t unload,
+  // playedAt: the playback threads' priority; unload: nanoseconds the
+  // plug-in's unload took.
+  LatencyReport(std::vector<ReportedStream> streams, AudioPriority playedAt, std::uint64_t unload,
                 std::optional<LatencyBudget> budget);
 
   // The readable lines, without the program's name.
@@ -57,6 +60,7 @@ class LatencyReport {
   bool UnloadOverBudget() const;
 
   std::vector<ReportedStream> streams_;
+  AudioPriority playedAt_;
   std::uint64_t unload_;
   std::optional<LatencyBudget> budget_;
   latency::LatencyHistogram all_;

@@ -32,7 +32,7 @@ std::shared_ptr<StreamBuffer> RingOrder::Take() {
 
 RingMaker::RingMaker(RingMaking making) {
   if (making == RingMaking::kWorkerThread) {
-    // At the host's own priority: Mix waits for the rings on order.
+    // At normal priority, not below: Mix waits for the rings on order.
     thread_ = platform::WorkerThread::Start([this] { Run(); }, platform::WorkerPriority::kNormal);
   }
 }

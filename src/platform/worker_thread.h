@@ -19,7 +19,10 @@ namespace zel5::platform {
 // kBelowAudio runs below the host's audio threads (a nice value of 10 on
 // Linux, THREAD_PRIORITY_BELOW_NORMAL on Windows), for long work that must
 // not take a core from them, such as encoding; kNormal for short work that
-// a host thread may wait for.
+// a host thread may wait for. Either runs under the system's normal policy
+// even when started from a real-time thread (SCHED_FIFO or SCHED_RR on
+// Linux, which a new thread would inherit; Windows' pool threads inherit
+// nothing from the thread that submits to them).
 enum class WorkerPriority { kNormal, kBelowAudio };
 
 class WorkerThread {

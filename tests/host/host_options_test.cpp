@@ -84,6 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--mode", "2147483648", "noise"},
                 "--mode must be a whole number from -2147483648 to 2147483647, not "
                 "'2147483648'\n"},
+        Refusal{"audio_priority_unknown",
+                {"--audio-priority", "high", "noise"},
+                "--audio-priority must be normal or realtime, not 'high'\n"},
         Refusal{"unload_negative",
                 {"--unload-at", "-1", "noise"},
                 "--unload-at must be a number from 0 to 86400, not '-1'\n"},
@@ -197,6 +200,13 @@ TEST(HostOptions, LatencyBudgetInFractionsOfAMillisecondAndItsStartAnywhere) {
   EXPECT_EQ(options.streams.size(), 2u);
 }
 
+TEST(HostOptions, AudioPriorityTakesEitherNameAnywhere) {
+  EXPECT_EQ(ParseHostOptions({"--audio-priority", "realtime", "noise"}).audioPriority,
+            AudioPriority::kRealtime);
+  EXPECT_EQ(ParseHostOptions({"noise", "--audio-priority", "normal"}).audioPriority,
+            AudioPriority::kNormal);
+}
+
 TEST(HostOptions, FaultOptionsApplyToTheNextSourceOnly) {
   const HostOptions options =
       ParseHostOptions({"--id", "7", "--stall-at", "1.5", "--pause", "2:3.5", "--block-fault",
@@ -222,6 +232,7 @@ TEST(HostOptions, DefaultsWithoutOptions) {
   EXPECT_FALSE(options.plugin.has_value());
   EXPECT_EQ(options.blockMilliseconds, 10u);
   EXPECT_FALSE(options.singleThread);
+  EXPECT_EQ(options.audioPriority, AudioPriority::kNormal);
   EXPECT_EQ(options.modeFlag, 0);
   EXPECT_FALSE(options.unloadAt.has_value());
   EXPECT_FALSE(options.latencyBudget.has_value());

@@ -1,7 +1,9 @@
 // The built zel5-host against the probe plug-in: what it hands, in which
-// blocks, from which threads, and how it ends.
+// blocks, from which threads at which priority, and how it ends.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -387,10 +389,61 @@ TEST_F(HostRun, LatencyReportFollowsTheUnloadWithALinePerStreamAndTheJsonLast) {
   EXPECT_THAT(lines[3], ::testing::StartsWith("zel5-host: latency of the longest buffer calls "));
   EXPECT_THAT(lines[4], ::testing::StartsWith("zel5-host: latency of the closes: longest "));
   EXPECT_THAT(lines[5], ::testing::StartsWith("zel5-host: latency of the unload: "));
-  EXPECT_THAT(lines[6], ::testing::StartsWith(R"(zel5-host: latency json {"slow_call_ns":1000000,)"
-                                              R"("streams":[{"id":1,"source":"sine:440",)"));
+  EXPECT_THAT(lines[6],
+              ::testing::StartsWith(R"(zel5-host: latency json {"audio_priority":"normal",)"
+                                    R"("slow_call_ns":1000000,)"
+                                    R"("streams":[{"id":1,"source":"sine:440",)"));
   EXPECT_THAT(lines[6], ::testing::EndsWith(R"("budget":null})"));
 }
+
+// Realtime raises every playback thread to SCHED_FIFO where the system
+// allows it (root or CAP_SYS_NICE), else one line says why and they play
+// as normal; the report states which.
+struct PlayedPriority {
+  const char* name;
+  std::vector<std::string> options;
+  bool realtime;  // asked for
+};
+
+class HostAudioPriority : public HostRun, public ::testing::WithParamInterface<PlayedPriority> {};
+
+TEST_P(HostAudioPriority, EveryBufferComesFromAThreadAtThePriorityTheReportStates) {
+  std::vector<std::string> args = GetParam().options;
+  args.insert(args.end(), {"--rate", "8000", "--seconds", "0.05", "sine:440", "--rate", "8000",
+                           "--seconds", "0.05", "noise"});
+  const HostResult result = Run(args);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const auto refusals =
+      std::count_if(result.lines.begin(), result.lines.end(), [](const auto& line) {
+        return line.starts_with(
+            "zel5-host: playback threads at normal priority: the system refused ");
+      });
+  ASSERT_LE(refusals, GetParam().realtime ? 1 : 0);
+  const bool realtime = GetParam().realtime && refusals == 0;
+  const std::string scheduling =
+      realtime ? std::to_string(SCHED_FIFO) + "/50" : std::to_string(SCHED_OTHER) + "/0";
+  const ProbeLog log = Log();
+  ASSERT_EQ(log.buffers.size(), 10u);
+  for (const ProbeBuffer& buffer : log.buffers) {
+    EXPECT_EQ(buffer.scheduling, scheduling) << "stream " << buffer.stream;
+  }
+  const std::string name = realtime ? "realtime" : "normal";
+  EXPECT_THAT(result.lines,
+              ::testing::Contains(::testing::AllOf(
+                  ::testing::StartsWith("zel5-host: latency of all streams: "),
+                  ::testing::EndsWith("; playback threads at " + name + " priority"))));
+  EXPECT_THAT(result.lines, ::testing::Contains(::testing::StartsWith(
+                                "zel5-host: latency json {\"audio_priority\":\"" + name + "\",")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Priorities, HostAudioPriority,
+    ::testing::Values(
+        PlayedPriority{"normal_by_default", {}, false},
+        PlayedPriority{"realtime_thread_each", {"--audio-priority", "realtime"}, true},
+        PlayedPriority{
+            "realtime_single_thread", {"--audio-priority", "realtime", "--single-thread"}, true}),
+    [](const ::testing::TestParamInfo<PlayedPriority>& info) { return info.param.name; });
 
 // One call of the probe held 150 ms against a budget of 100 ms, far above
 // what a call takes under a sanitizer on a busy machine: the host says

@@ -1,11 +1,13 @@
 // The host's latency report from calls at known instants: its lines, its
-// JSON line whole, and what it says went over a budget.
+// JSON line whole, the playback threads' priority, and what it says went
+// over a budget.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/latency_report.h"
@@ -25,7 +27,8 @@ constexpr std::uint64_t kMs = 1'000'000;
 // Stream 7 never plays. The unload takes 2 ms.
 class LatencyReportOf : public ::testing::Test {
  protected:
-  LatencyReport Report(std::optional<LatencyBudget> budget) {
+  LatencyReport Report(std::optional<LatencyBudget> budget,
+                       AudioPriority playedAt = AudioPriority::kNormal) {
     first_ = std::make_unique<StreamLatency>(kOrigin, budget);
     first_->AddBufferCall(kOrigin, 7 * kMs);
     for (std::uint64_t k = 1; k <= 98; ++k) {
@@ -41,7 +44,7 @@ class LatencyReportOf : public ::testing::Test {
     return LatencyReport({{1, "chord", {44100, 2, 16}, first_.get()},
                           {2, "take \"1\"\\b\t.wav", {8000, 1, 8}, second_.get()},
                           {7, "noise", {48000, 2, 24}, idle_.get()}},
-                         2 * kMs, budget);
+                         playedAt, 2 * kMs, budget);
   }
 
   std::unique_ptr<StreamLatency> first_, second_, idle_;
@@ -62,7 +65,8 @@ TEST_F(LatencyReportOf, CallsAtKnownInstantsReadsAsTheirPercentilesAndTimes) {
                   "latency of stream 7 (noise, 48000 Hz, 2 channels, 24 bits): no buffer calls; "
                   "not closed",
                   "latency of all streams: 103 buffer calls, p50 20.2 us, p99 6.029 ms, p99.9 "
-                  "7.000 ms, longest 7.000 ms (stream 1 at 0.000 s), 5 over 1 ms",
+                  "7.000 ms, longest 7.000 ms (stream 1 at 0.000 s), 5 over 1 ms; playback "
+                  "threads at normal priority",
                   "latency of the longest buffer calls over 1 ms: 7.000 ms (stream 1 at 0.000 s), "
                   "6.000 ms (stream 1 at 0.995 s), 1.500 ms (stream 2 at 0.100 s), 1.500 ms "
                   "(stream 2 at 0.200 s), 1.500 ms (stream 2 at 0.300 s)",
@@ -75,7 +79,7 @@ TEST_F(LatencyReportOf, CallsAtKnownInstantsReadsAsTheirPercentilesAndTimes) {
 TEST_F(LatencyReportOf, JsonLineHoldsEveryFigureInNanoseconds) {
   EXPECT_EQ(
       Report(kPastTheConnect).Json(),
-      R"({"slow_call_ns":1000000,"streams":[)"
+      R"({"audio_priority":"normal","slow_call_ns":1000000,"streams":[)"
       R"({"id":1,"source":"chord","rate":44100,"channels":2,"bits":16,"calls":100,)"
       R"("p50_ns":20223,"p99_ns":6029311,"p999_ns":7000000,"longest_ns":7000000,)"
       R"("longest_at_ns":0,"slow_count":2,"slow":[{"at_ns":0,"ns":7000000},)"
@@ -102,6 +106,18 @@ TEST_F(LatencyReportOf, NoBudgetLeavesItsLineOutAndItsFieldNull) {
   EXPECT_EQ(report.Lines().size(), 7u);
   EXPECT_THAT(report.Json(), ::testing::EndsWith(R"("unload_ns":2000000,"budget":null})"));
   EXPECT_TRUE(report.OverBudget().empty());
+}
+
+TEST_F(LatencyReportOf, StatesThePriorityThePlaybackThreadsRanAt) {
+  const std::pair<AudioPriority, std::string> priorities[] = {
+      {AudioPriority::kNormal, "normal"}, {AudioPriority::kRealtime, "realtime"}};
+  for (const auto& [playedAt, name] : priorities) {
+    const LatencyReport report = Report(std::nullopt, playedAt);
+    EXPECT_THAT(report.Lines()[3], ::testing::StartsWith("latency of all streams: "));
+    EXPECT_THAT(report.Lines()[3],
+                ::testing::EndsWith("; playback threads at " + name + " priority"));
+    EXPECT_THAT(report.Json(), ::testing::StartsWith("{\"audio_priority\":\"" + name + "\","));
+  }
 }
 
 struct Verdict {

@@ -12,7 +12,7 @@ ProbeBuffer ParseBuffer(const std::string& line) {
   std::string word;
   ProbeBuffer buffer;
   words >> word >> buffer.stream >> buffer.rate >> buffer.channels >> buffer.bits >>
-      buffer.frames >> buffer.mark >> buffer.thread;
+      buffer.frames >> buffer.mark >> buffer.thread >> buffer.scheduling;
   std::vector<double>* channel = nullptr;
   while (words >> word) {
     if (word == "L" || word == "R") {

@@ -17,6 +17,7 @@ struct ProbeBuffer {
   std::uint32_t frames = 0;
   std::int32_t mark = 0;
   std::string thread;
+  std::string scheduling;  // the thread's policy and priority: "1/50"
   std::vector<double> left;
   std::vector<double> right;  // empty for one channel
 };

@@ -2,9 +2,10 @@
 // makes, one line each, in the file that ZEL5_PROBE_LOG names:
 //   mode FLAG                  at the first exportdef: the host mode flag
 //   processor DECLINES         GetProcessor and what the request answered
-//   buffer ID RATE CHANNELS BITS FRAMES MARK THREAD L x... R x...
+//   buffer ID RATE CHANNELS BITS FRAMES MARK THREAD POLICY/PRIORITY L x... R x...
 //                              ProcessBuffer: the stream, its mark from
-//                              0x4000000A, the calling thread, the samples
+//                              0x4000000A, the calling thread and its
+//                              scheduling policy and priority, the samples
 //   closed ID                  OnStreamClosed
 //   destructor FLAGS           slot 0
 //   unload                     the module leaves memory
@@ -12,6 +13,9 @@
 // GetProcessor give null. ZEL5_PROBE_HOLD names one call that returns only
 // ZEL5_PROBE_HOLD_MS milliseconds after it was logged: "buffer ID N" (the
 // Nth buffer of stream ID), "closed ID" or "destructor".
+#include <pthread.h>
+#include <sched.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +100,15 @@ bool Fault(const char* name) {
   return fault != nullptr && std::string(fault) == name;
 }
 
+// The calling thread's scheduling policy and priority, as "1/50" for
+// SCHED_FIFO at 50.
+std::string Scheduling() {
+  int policy = -1;
+  sched_param param{};
+  pthread_getschedparam(pthread_self(), &policy, &param);
+  return std::to_string(policy) + "/" + std::to_string(param.sched_priority);
+}
+
 // Exact: a hexadecimal double reads back to the same bits.
 std::string Samples(const double* samples, std::uint32_t count) {
   std::string text;
@@ -133,7 +146,8 @@ class Probe final : public zel5::FilterInterface, public zel5::StreamProcessor {
         std::to_string(stream->GetSampleRate()) + " " + std::to_string(stream->GetChannels()) +
         " " + std::to_string(stream->GetBitsPerSample()) + " " + std::to_string(block->count) +
         " " + std::to_string(stream->GetMark(ZEL5_FOREIGN_MARK_PLUGIN_ID)) + " " +
-        std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id()));
+        std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id())) + " " +
+        Scheduling();
     if (block->left != nullptr) {
       line += " L" + Samples(block->left, block->count);
     }

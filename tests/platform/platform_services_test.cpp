@@ -1,6 +1,13 @@
 // The OS services as the core relies on them.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 #include <chrono>
 #include <ctime>
 #include <future>
@@ -11,9 +18,49 @@
 #include "platform/dynamic_library.h"
 #include "platform/lock.h"
 #include "platform/process.h"
+#include "platform/thread_priority.h"
 
 namespace zel5::platform {
 namespace {
+
+// The calling thread's scheduling as the system reports it, and what audio
+// priority is.
+#ifdef _WIN32
+std::string CallingThreadsScheduling() {
+  return "level " + std::to_string(GetThreadPriority(GetCurrentThread()));
+}
+const std::string kAudioScheduling = "level " + std::to_string(THREAD_PRIORITY_TIME_CRITICAL);
+#else
+std::string CallingThreadsScheduling() {
+  int policy = -1;
+  sched_param param{};
+  pthread_getschedparam(pthread_self(), &policy, &param);
+  return "policy " + std::to_string(policy) + " at " + std::to_string(param.sched_priority);
+}
+const std::string kAudioScheduling = "policy " + std::to_string(SCHED_FIFO) + " at 50";
+#endif
+
+// Raised where the system allows it (on Linux as root or with
+// CAP_SYS_NICE), else left as it was, with the system's reason.
+TEST(PlatformThreadPriority, RaisesTheCallingThreadOrSaysWhyAndLeavesItAsItWas) {
+  std::string before;
+  std::string after;
+  std::string reason;
+  bool raised = false;
+  std::thread thread([&] {
+    before = CallingThreadsScheduling();
+    raised = RaiseToAudioPriority(&reason);
+    after = CallingThreadsScheduling();
+  });
+  thread.join();
+  if (raised) {
+    EXPECT_EQ(after, kAudioScheduling);
+    EXPECT_EQ(reason, "");
+  } else {
+    EXPECT_EQ(after, before);
+    EXPECT_NE(reason, "");
+  }
+}
 
 TEST(PlatformLock, TryEnterFailsWhileAnotherThreadHoldsIt) {
   Lock lock;

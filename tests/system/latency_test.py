@@ -17,6 +17,14 @@ Markdown table, and the whole table when several cases ran in one process.
 The goals themselves are printed, not asserted: a shared machine's timing
 is no test.
 
+The host's playback threads run at real-time priority (--audio-priority
+realtime), as a real host runs its buffer threads: at normal priority a
+call would also count the time its thread waits for a core behind the
+encoder's writer or any other program's thread, which is not the plug-in's
+work. Where the system refuses that priority (no root, CAP_SYS_NICE or
+rtprio limit) the host plays at normal priority and says so, and the case
+prints which priority its figures were taken at.
+
 The stop: zel5-ctl's --duration writes the stop command, which the plug-in
 carries out at its next pump, on some stream's buffer call, while the
 streams still play. The host cannot tell that call from the others, so the
@@ -107,7 +115,8 @@ def host_arguments():
     """zel5-host's command line for the eight streams, all ending together
     TAIL_SECONDS after the recording's planned end."""
     end = SECONDS + TAIL_SECONDS
-    args = ['--latency-budget', STOP_BUDGET_MS, '--latency-budget-from', BUDGET_FROM_SECONDS]
+    args = ['--audio-priority', 'realtime', '--latency-budget', STOP_BUDGET_MS,
+            '--latency-budget-from', BUDGET_FROM_SECONDS]
     for rate, channels, bits, signal, start in STREAMS:
         args += ['--rate', rate, '--channels', channels, '--bits', bits, '--gain', GAIN,
                  '--start', start, '--seconds', f'{end - start:g}', signal]
@@ -175,7 +184,8 @@ class LatencyTest(SystemTestCase):
         report = report_of(host)
         row = self.row(name, report, stopped - loaded)
         longest = [line for line in host.seen if 'longest buffer calls over 1 ms' in line]
-        print('\n' + '\n'.join(longest) + '\n' + HEADER + '\n' + row, file=sys.stderr)
+        print(f'\n{name}: playback threads at {report["audio_priority"]} priority\n' +
+              '\n'.join(longest) + '\n' + HEADER + '\n' + row, file=sys.stderr)
         ROWS.append(row)
 
         self.assertLess(stopped - loaded, SECONDS + TAIL_SECONDS - 0.5,

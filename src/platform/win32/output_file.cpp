@@ -4,23 +4,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/win32/system_message.h"
+
 namespace zel5::platform {
-namespace {
-
-std::string SystemMessage(DWORD error) {
-  char text[256] = "";
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, error, 0, text, sizeof text, nullptr);
-  std::string message(text, length);
-  // The system's messages end with a full stop and a line break.
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == '.' || message.back() == ' ')) {
-    message.pop_back();
-  }
-  return message.empty() ? "error " + std::to_string(error) : message;
-}
-
-}  // namespace
 
 OutputFile CreateOutputFile(const std::string& path, bool replaceExisting, std::string* reason) {
   // CREATE_NEW fails on an existing file in the same step that creates it.
