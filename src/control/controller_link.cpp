@@ -51,6 +51,10 @@ void ControllerLink::Connect(HostStream& stream) {
   if (!platform::IsLiveWindow(window)) {
     return;
   }
+  // The last link's closing posts go before this link's first message.
+  if (poster_ != nullptr) {
+    poster_->Flush();
+  }
   const std::uintptr_t processId =
       platform::SendWindowMessage(window, MSG_QUERY_PROCESS, 0, 0, platform::kSendTimeoutMs);
   std::unique_ptr<platform::ProcessHandle> process =
@@ -75,6 +79,13 @@ void ControllerLink::Connect(HostStream& stream) {
     platform::PostWindowMessage(window, MSG_LINK_CLOSED, 0,
                                 static_cast<std::intptr_t>(blockAddress));
     return;
+  }
+  if (poster_ == nullptr) {
+    // Without memory for it, the link posts at once.
+    try {
+      poster_ = std::make_unique<MessagePoster>();
+    } catch (const std::bad_alloc&) {
+    }
   }
   link_.blockAddress = blockAddress;
   link_.window = window;
@@ -141,8 +152,16 @@ void ControllerLink::Poll() {
 void ControllerLink::Publish() {
   copy_.updated = 1;
   link_.process->Write(link_.blockAddress, &copy_, kBlockSize);
-  platform::PostWindowMessage(link_.window, MSG_BLOCK_UPDATED, 0,
-                              static_cast<std::intptr_t>(link_.blockAddress));
+  PostToWindow(MSG_BLOCK_UPDATED, 0);
+}
+
+void ControllerLink::PostToWindow(std::uint32_t message, std::uintptr_t wParam) {
+  const auto lParam = static_cast<std::intptr_t>(link_.blockAddress);
+  if (poster_ != nullptr) {
+    poster_->Post(link_.window, message, wParam, lParam);
+  } else {
+    platform::PostWindowMessage(link_.window, message, wParam, lParam);
+  }
 }
 
 void ControllerLink::Disconnect() {
@@ -163,9 +182,8 @@ void ControllerLink::Disconnect() {
   link_.encoder = nullptr;
   link_.provider = nullptr;
   link_.library.reset();
-  platform::PostWindowMessage(link_.window, MSG_LINK_CLOSED,
-                              static_cast<std::uintptr_t>(static_cast<std::uint32_t>(link_.linkId)),
-                              static_cast<std::intptr_t>(link_.blockAddress));
+  PostToWindow(MSG_LINK_CLOSED,
+               static_cast<std::uintptr_t>(static_cast<std::uint32_t>(link_.linkId)));
   // The mixer goes with the last host thread still feeding it.
   link_ = Record{};
   copy_ = ControlBlock{};

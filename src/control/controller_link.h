@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "control/message_poster.h"
 #include "mixer/stream_mixer.h"
 #include "platform/dynamic_library.h"
 #include "platform/process_memory.h"
@@ -39,6 +40,8 @@ class ControllerLink final : public RecorderLink {
   // Link steps (controller_link.cpp).
   void Poll();
   void Publish();
+  // Posts to the linked window through the poster, or at once without one.
+  void PostToWindow(std::uint32_t message, std::uintptr_t wParam);
   // Recorder steps (recorder.cpp).
   void StartRecording(const ControlBlock& fresh);
   void OpenEncoder(const ControlBlock& fresh);
@@ -63,6 +66,9 @@ class ControllerLink final : public RecorderLink {
   };
 
   PluginWindowService& windows_;
+  // Made with the first link, kept for the next ones; it sends what is
+  // still posted before the link goes with the module.
+  std::unique_ptr<MessagePoster> poster_;
   Record link_;
   ControlBlock copy_{};
 };
