@@ -109,7 +109,7 @@ class Harness {
 
   void Step() {
     const auto slot = data_.ConsumeIntegralInRange<std::uint32_t>(0, kSlots - 1);
-    switch (data_.ConsumeIntegralInRange<int>(0, 3)) {
+    switch (data_.ConsumeIntegralInRange<int>(0, 4)) {
       case 0:
         // A new stream may take an id only while no open stream has it.
         if (!open_[slot]) {
@@ -134,6 +134,10 @@ class Harness {
           model_.Remove(slot);
           open_[slot] = false;
         }
+        break;
+      case 3:
+        mixer_.MixAhead();
+        model_.MixAhead();
         break;
       default:
         Mix();

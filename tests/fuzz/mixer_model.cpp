@@ -1,6 +1,7 @@
 #include "mixer_model.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zel5::fuzz {
 
@@ -99,7 +100,7 @@ void MixerModel::Remove(std::uint32_t id) {
   open_.erase(found);
 }
 
-std::optional<std::vector<std::int16_t>> MixerModel::Mix() {
+std::size_t MixerModel::Timeline() const {
   std::size_t settled = 0;
   std::size_t most = 0;
   for (const auto& [id, queue] : open_) {
@@ -113,14 +114,36 @@ std::optional<std::vector<std::int16_t>> MixerModel::Mix() {
   for (const Queue& queue : closing_) {
     most = std::max(most, queue.samples.size());
   }
-  const std::size_t timeline = settled != 0 ? settled : most;
-  if (timeline == 0) {
+  return settled != 0 ? settled : most;
+}
+
+std::optional<std::vector<std::int16_t>> MixerModel::Mix() {
+  MixPiece(mixFormat_.nAvgBytesPerSec / 2 - ahead_.size());
+  if (ahead_.empty()) {
     return std::nullopt;
   }
-  const std::size_t amount = std::min<std::size_t>(timeline, mixFormat_.nAvgBytesPerSec / 2);
+  return std::exchange(ahead_, {});
+}
+
+void MixerModel::MixAhead() {
+  const std::size_t kept = mixFormat_.nSamplesPerSec / 10 * mixFormat_.nChannels;
+  const std::size_t timeline = Timeline();
+  const bool joined =
+      std::ranges::any_of(open_, [](const auto& entry) { return entry.second.joined; });
+  if (!joined && timeline > kept) {
+    MixPiece(std::min(mixFormat_.nAvgBytesPerSec / 2 - ahead_.size(), timeline - kept));
+  }
+}
+
+void MixerModel::MixPiece(std::size_t room) {
+  const std::size_t timeline = Timeline();
+  const std::size_t amount = std::min(timeline, room);
+  if (amount == 0) {
+    return;
+  }
   std::vector<std::int32_t> sums(amount, 0);
-  // The queue's audio from this sample of the block on, as far as it or
-  // the block goes.
+  // The queue's audio from this sample of the piece on, as far as it or
+  // the piece goes.
   const auto add = [&sums, amount](Queue& queue, std::size_t from) {
     const std::size_t taken = std::min(amount - from, queue.samples.size());
     for (std::size_t i = 0; i < taken; ++i) {
@@ -131,7 +154,7 @@ std::optional<std::vector<std::int16_t>> MixerModel::Mix() {
   };
   for (auto& [id, queue] : open_) {
     // A joined queue's audio spans the end of the timeline; when it starts
-    // within the block it is placed there, and settled.
+    // within the piece it is placed there, and settled.
     const std::size_t start =
         queue.joined ? timeline - std::min(timeline, queue.samples.size()) : 0;
     if (start < amount) {
@@ -143,11 +166,9 @@ std::optional<std::vector<std::int16_t>> MixerModel::Mix() {
     add(queue, 0);
   }
   closing_.remove_if([](const Queue& queue) { return queue.samples.empty(); });
-  std::vector<std::int16_t> mix(amount);
   for (std::size_t i = 0; i < amount; ++i) {
-    mix[i] = static_cast<std::int16_t>(std::clamp<std::int32_t>(sums[i], -32768, 32767));
+    ahead_.push_back(static_cast<std::int16_t>(std::clamp<std::int32_t>(sums[i], -32768, 32767)));
   }
-  return mix;
 }
 
 }  // namespace zel5::fuzz

@@ -6,7 +6,8 @@
 // with audio holds (the first queue, or one mixed before), or without one
 // as far as the most that another queue holds; a block is that much, at
 // most a second. A joined queue's audio ends where the timeline ends, and a
-// closing one's starts where the block starts.
+// closing one's starts where the block starts. Mixing ahead mixes a piece
+// the same way onto the next block.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,9 @@ class MixerModel {
   void Remove(std::uint32_t id);
   // The next mixed block, or nothing when no queue has audio.
   std::optional<std::vector<std::int16_t>> Mix();
+  // While no queue is joined, mixes all but the timeline's last tenth of a
+  // second onto the next block, as far as its second has room.
+  void MixAhead();
 
   std::uint32_t OpenCount() const { return static_cast<std::uint32_t>(open_.size()); }
   std::uint32_t QueueCount() const {
@@ -58,11 +62,17 @@ class MixerModel {
   Queue MakeQueue(HostStream& stream) const;
   void Append(Queue& queue, const std::uint8_t* bytes, std::uint32_t count) const;
   std::uint32_t RingSize() const { return 2u * mixFormat_.nSamplesPerSec * mixFormat_.nBlockAlign; }
+  // In samples: how far the timeline runs.
+  std::size_t Timeline() const;
+  // Mixes up to `room` samples of the timeline onto the end of ahead_.
+  void MixPiece(std::size_t room);
 
   WAVEFORMATEX mixFormat_;
   std::map<std::uint32_t, Queue> open_;
   std::list<Queue> closing_;
   bool timelineStarted_ = false;
+  // The next block, as far as it is mixed ahead.
+  std::vector<std::int16_t> ahead_;
 };
 
 }  // namespace zel5::fuzz
