@@ -35,6 +35,14 @@ std::string Percentiles(const latency::LatencyHistogram& calls) {
          ", p99.9 " + Duration(calls.PerMille(999));
 }
 
+// The CPU time's figures as the readable lines give them; nothing where it
+// was not measured.
+std::string CpuFigures(const latency::LatencyHistogram& cpu, bool measured) {
+  return measured ? "; cpu p50 " + Duration(cpu.PerMille(500)) + ", p99.9 " +
+                        Duration(cpu.PerMille(999)) + ", longest " + Duration(cpu.Longest())
+                  : std::string();
+}
+
 std::string JsonText(const std::string& text) {
   std::string quoted = "\"";
   for (const char c : text) {
@@ -91,6 +99,16 @@ std::vector<std::string> PercentileFields(const latency::LatencyHistogram& calls
           Field("longest_ns", calls.Longest())};
 }
 
+std::vector<std::string> CpuFields(const latency::LatencyHistogram& cpu, bool measured) {
+  const auto figure = [&](std::uint64_t nanoseconds) {
+    return measured ? std::to_string(nanoseconds) : Null();
+  };
+  return {Field("cpu_p50_ns", figure(cpu.PerMille(500))),
+          Field("cpu_p99_ns", figure(cpu.PerMille(990))),
+          Field("cpu_p999_ns", figure(cpu.PerMille(999))),
+          Field("cpu_longest_ns", figure(cpu.Longest()))};
+}
+
 }  // namespace
 
 LatencyReport::LatencyReport(std::vector<ReportedStream> streams, AudioPriority playedAt,
@@ -98,6 +116,8 @@ LatencyReport::LatencyReport(std::vector<ReportedStream> streams, AudioPriority 
     : streams_(std::move(streams)), playedAt_(playedAt), unload_(unload), budget_(budget) {
   for (const ReportedStream& stream : streams_) {
     all_.Merge(stream.latency->buffers());
+    allCpu_.Merge(stream.latency->cpu());
+    allCpuMeasured_ = allCpuMeasured_ && stream.latency->cpuMeasured();
   }
 }
 
@@ -196,18 +216,18 @@ std::vector<std::string> LatencyReport::Lines() const {
       line += Counted(latency.buffers().Count(), "buffer call", "buffer calls") + ", " +
               Percentiles(latency.buffers()) + ", longest " + Duration(latency.longest().took) +
               " at " + Seconds(latency.longest().at) + ", " + std::to_string(latency.slowCount()) +
-              " over 1 ms";
+              " over 1 ms" + CpuFigures(latency.cpu(), latency.cpuMeasured());
     }
     line += latency.close() ? "; closed in " + Duration(latency.close()->took) : "; not closed";
     lines.push_back(line);
   }
   const std::optional<Named> longest = LongestBufferCall();
   lines.push_back("latency of all streams: " +
-                  (longest
-                       ? Counted(all_.Count(), "buffer call", "buffer calls") + ", " +
-                             Percentiles(all_) + ", longest " + Duration(longest->call.took) + " " +
-                             where(*longest) + ", " + std::to_string(SlowCalls()) + " over 1 ms"
-                       : std::string("no buffer calls")) +
+                  (longest ? Counted(all_.Count(), "buffer call", "buffer calls") + ", " +
+                                 Percentiles(all_) + ", longest " + Duration(longest->call.took) +
+                                 " " + where(*longest) + ", " + std::to_string(SlowCalls()) +
+                                 " over 1 ms" + CpuFigures(allCpu_, allCpuMeasured_)
+                           : std::string("no buffer calls")) +
                   "; playback threads at " + AudioPriorityName(playedAt_) + " priority");
   std::string named;
   for (const Named& slow : LongestSlowCalls(kLongestNamed)) {
@@ -244,6 +264,9 @@ std::string LatencyReport::Json() const {
     fields.push_back(Field("longest_at_ns", latency.buffers().Count() > 0
                                                 ? std::to_string(latency.longest().at)
                                                 : Null()));
+    for (const std::string& field : CpuFields(latency.cpu(), latency.cpuMeasured())) {
+      fields.push_back(field);
+    }
     fields.push_back(Field("slow_count", latency.slowCount()));
     std::vector<std::string> slow;
     for (const TimedCall& call : latency.slow()) {
@@ -259,6 +282,9 @@ std::string LatencyReport::Json() const {
   std::vector<std::string> all = PercentileFields(all_);
   all.push_back(Field("longest_stream", longest ? std::to_string(longest->stream) : Null()));
   all.push_back(Field("longest_at_ns", longest ? std::to_string(longest->call.at) : Null()));
+  for (const std::string& field : CpuFields(allCpu_, allCpuMeasured_)) {
+    all.push_back(field);
+  }
   all.push_back(Field("slow_count", SlowCalls()));
   all.push_back(Field("over_budget", BufferCallsOverBudget()));
 

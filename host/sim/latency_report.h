@@ -1,8 +1,9 @@
 // The latency report at the end of a run: for every stream and for all of
-// them together, the buffer calls' count, p50, p99, p99.9 and longest, and
-// the calls over 1 ms; the priority the playback threads ran at; the
-// longest close and the unload; as readable lines and as one line of JSON;
-// and what went over the latency budget.
+// them together, the buffer calls' count, p50, p99, p99.9 and longest, the
+// calls over 1 ms, and the CPU time the calls used on their threads (left
+// out where it was not measured); the priority the playback threads ran
+// at; the longest close and the unload; as readable lines and as one line
+// of JSON; and what went over the latency budget.
 //
 // Takes the streams' figures once their threads have ended. Allocates
 // freely: it runs after the plug-in is gone. Any thread.
@@ -64,6 +65,9 @@ class LatencyReport {
   std::uint64_t unload_;
   std::optional<LatencyBudget> budget_;
   latency::LatencyHistogram all_;
+  latency::LatencyHistogram allCpu_;
+  // Every buffer call of every stream came with its CPU time.
+  bool allCpuMeasured_ = true;
 };
 
 }  // namespace zel5::host

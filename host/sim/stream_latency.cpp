@@ -11,9 +11,13 @@ TimedCall StreamLatency::Placed(std::uint64_t began, std::uint64_t took) const {
   return {began > origin_ ? began - origin_ : 0, took};
 }
 
-void StreamLatency::AddBufferCall(std::uint64_t began, std::uint64_t took) {
+void StreamLatency::AddBufferCall(std::uint64_t began, std::uint64_t took,
+                                  std::optional<std::uint64_t> cpu) {
   const TimedCall call = Placed(began, took);
   buffers_.Add(took);
+  if (cpu) {
+    cpu_.Add(*cpu);
+  }
   if (took > longest_.took) {
     longest_ = call;
   }

@@ -1,7 +1,8 @@
 // What one stream's calls into the plug-in took: every buffer call in a
 // histogram, the longest one with the time it began, the calls over 1 ms
 // (the first 512) with theirs, the calls over the latency budget, and the
-// stream's close.
+// stream's close; and the CPU time each buffer call used on its thread, in
+// a second histogram.
 //
 // Takes readings of platform::MonotonicNanoseconds and durations in
 // nanoseconds, and gives times from the host's time zero. Allocates only
@@ -43,10 +44,16 @@ class StreamLatency {
   // origin: the monotonic clock's reading at the host's time zero.
   StreamLatency(std::uint64_t origin, std::optional<LatencyBudget> budget);
 
-  void AddBufferCall(std::uint64_t began, std::uint64_t took);
+  // cpu: the CPU time the call used on its thread, none where the system
+  // does not measure it.
+  void AddBufferCall(std::uint64_t began, std::uint64_t took, std::optional<std::uint64_t> cpu);
   void SetClose(std::uint64_t began, std::uint64_t took);
 
   const latency::LatencyHistogram& buffers() const { return buffers_; }
+  // The buffer calls' CPU times; only those that came with one.
+  const latency::LatencyHistogram& cpu() const { return cpu_; }
+  // Every buffer call came with its CPU time (true when there was none).
+  bool cpuMeasured() const { return cpu_.Count() == buffers_.Count(); }
   // The first of the longest buffer calls; took 0 when there was none.
   const TimedCall& longest() const { return longest_; }
   // The buffer calls over kSlowCall in the order they came, the first
@@ -67,6 +74,7 @@ class StreamLatency {
   std::uint64_t origin_;
   std::optional<LatencyBudget> budget_;
   latency::LatencyHistogram buffers_;
+  latency::LatencyHistogram cpu_;
   TimedCall longest_;
   std::vector<TimedCall> slow_;
   std::uint64_t slowCount_ = 0;

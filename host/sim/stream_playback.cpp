@@ -117,10 +117,21 @@ void StreamPlayback::Hand(LoadedPlugin& plugin, EventLog& log, std::uint32_t fra
 }
 
 void StreamPlayback::ProcessTimed(LoadedPlugin& plugin, EventLog& log) {
+  // The CPU clock is read outside the wall clock: each reading is a system
+  // call of 0.5 to 2 us on a virtual machine, which the wall time must not
+  // count. The CPU time within the call is at most both spans, so the
+  // smaller stands for it; it drops the readings' own cost whenever the
+  // call ran without a pause.
+  const std::optional<std::uint64_t> cpuBegan = platform::ThreadCpuNanoseconds();
   const std::uint64_t began = platform::MonotonicNanoseconds();
   plugin.ProcessBuffer(stream_);
   const std::uint64_t took = platform::MonotonicNanoseconds() - began;
-  latency_.AddBufferCall(began, took);
+  const std::optional<std::uint64_t> cpuEnded = platform::ThreadCpuNanoseconds();
+  std::optional<std::uint64_t> cpu;
+  if (cpuBegan && cpuEnded) {
+    cpu = std::min(*cpuEnded - *cpuBegan, took);
+  }
+  latency_.AddBufferCall(began, took, cpu);
   if (took > kHeldCall) {
     log.Line("stream " + std::to_string(id_) + " buffer call held for " +
              Seconds(static_cast<double>(took) / 1e9));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "zel5/control_protocol.h"
 
@@ -14,6 +15,15 @@ std::uint32_t TickCount();
 // never jumps with the wall clock: for measuring how long something took.
 // Any thread; allocates nothing.
 std::uint64_t MonotonicNanoseconds();
+
+// Nanoseconds of CPU time the calling thread has used, in user and kernel
+// mode, from an arbitrary start: time it sleeps, waits for a lock or for a
+// core does not count, so the difference of two readings on one thread is
+// its own work in between. None where the system keeps no such clock to
+// the nanosecond: Windows counts a thread's cycles (no fixed rate) or its
+// time in scheduler ticks of 15.6 ms, both useless for one buffer call.
+// Any thread; allocates nothing.
+std::optional<std::uint64_t> ThreadCpuNanoseconds();
 
 // count ticks of a counter running at frequency ticks per second (more than
 // 0, less than 18 GHz), in nanoseconds rounded down. Whole seconds and the

@@ -549,6 +549,40 @@ INSTANTIATE_TEST_SUITE_P(
                  0.0}),
     [](const ::testing::TestParamInfo<HeldCall>& info) { return info.param.name; });
 
+// The CPU time of each buffer call is its thread's own work: never more
+// than the call took, and a call held 150 ms in a sleep works far less.
+TEST_F(HostRun, CpuTimeOfTheBufferCallsStaysWithinTheirTimeAndLeavesASleepOut) {
+  platform::SetEnvironmentValue("ZEL5_PROBE_HOLD", "buffer 1 3");
+  platform::SetEnvironmentValue("ZEL5_PROBE_HOLD_MS", "150");
+  const HostResult result = Run({"--rate", "8000", "--seconds", "0.1", "sine:440", "--rate", "8000",
+                                 "--seconds", "0.1", "noise"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_THAT(result.lines, ::testing::Contains(::testing::AllOf(
+                                ::testing::StartsWith("zel5-host: latency of all streams: "),
+                                HasSubstr(" over 1 ms; cpu p50 "))));
+  const auto json = std::find_if(result.lines.begin(), result.lines.end(), [](const auto& line) {
+    return line.starts_with("zel5-host: latency json ");
+  });
+  ASSERT_NE(json, result.lines.end());
+  // Each stream's object and the all-streams one, up to the first brace
+  // that closes: the figures come before a stream's list of slow calls.
+  std::vector<std::string> objects;
+  for (const char* start : {R"({"id":1,)", R"({"id":2,)", R"("all":{)"}) {
+    const std::size_t at = json->find(start);
+    ASSERT_NE(at, std::string::npos) << start;
+    objects.push_back(json->substr(at, json->find('}', at) - at));
+  }
+  for (const std::string& object : objects) {
+    for (const std::string figure : {"p50_ns", "p99_ns", "p999_ns", "longest_ns"}) {
+      const double cpu = NumberAfter(object, "\"cpu_" + figure + "\":");
+      EXPECT_GE(cpu, 0.0) << figure << " in " << object;
+      EXPECT_LE(cpu, NumberAfter(object, "\"" + figure + "\":")) << figure << " in " << object;
+    }
+  }
+  EXPECT_GE(NumberAfter(objects[0], R"("longest_ns":)"), 150e6) << objects[0];
+  EXPECT_LT(NumberAfter(objects[0], R"("cpu_longest_ns":)"), 100e6) << objects[0];
+}
+
 TEST_F(HostRun, DefaultPluginIsTheRecordModuleBesideTheProgram) {
   const HostResult result = RunHost({"--seconds", "0.02", "noise"}, scratch_.Path("err.txt"));
   ASSERT_EQ(result.status, 0) << result.err;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <ctime>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -108,6 +109,32 @@ TEST(PlatformClock, MonotonicNanosecondsSpanASleepWithinTheStandardClocksSpan) {
   // Both clocks may round to their own tick: a microsecond of room.
   EXPECT_LE(end - start,
             static_cast<std::uint64_t>(std::chrono::nanoseconds(outer).count()) + 1000u);
+}
+
+// A thread's CPU time runs while it works and stands while it sleeps. The
+// busy loop ends once the clock has moved 30 ms, however busy the machine
+// is; one that never moves it fails after 10 s.
+TEST(PlatformClock, ThreadCpuTimeMovesWithABusyLoopAndNotWithASleep) {
+#ifdef _WIN32
+  EXPECT_EQ(ThreadCpuNanoseconds(), std::nullopt);
+#else
+  constexpr std::uint64_t kWork = 30'000'000;
+  const std::uint64_t wallStart = MonotonicNanoseconds();
+  const std::optional<std::uint64_t> start = ThreadCpuNanoseconds();
+  ASSERT_TRUE(start);
+  std::uint64_t used = 0;
+  while (used < kWork && MonotonicNanoseconds() - wallStart < 10'000'000'000u) {
+    used = ThreadCpuNanoseconds().value() - *start;
+  }
+  const std::uint64_t wall = MonotonicNanoseconds() - wallStart;
+  EXPECT_GE(used, kWork) << "after " << wall << " ns of the busy loop";
+  // The two clocks tick apart: a millisecond of room.
+  EXPECT_LE(used, wall + 1'000'000);
+
+  const std::uint64_t beforeSleep = ThreadCpuNanoseconds().value();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_LT(ThreadCpuNanoseconds().value() - beforeSleep, 10'000'000u);
+#endif
 }
 
 struct CounterSpan {

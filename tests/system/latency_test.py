@@ -20,7 +20,10 @@ the figures the goals speak of (p50, p99, p99.9, the longest buffer call,
 the connect, the stop, the longest close, the unload) as a row of a
 Markdown table, and the whole table when several cases ran in one process.
 The goals themselves are printed, not asserted: a shared machine's timing
-is no test.
+is no test. The row ends with the CPU time the calls used on their own
+threads (p99.9 and longest, of every call, the connect and the stop too;
+n/a where the host does not measure it), which leaves out the time a
+thread waited for a core: the plug-in's own work.
 
 The host's playback threads run at real-time priority (--audio-priority
 realtime), as a real host runs its buffer threads: at normal priority a
@@ -113,12 +116,17 @@ GAIN = 0.1  # all eight together stay below full scale
 ROWS = []
 HEADER = (f'| format | buffer calls | p50 | p99 | p99.9 | longest, connect and stop aside | '
           f'over 1 ms, connect and stop aside | over {BUDGET_MS} ms, connect and stop aside | '
-          f'connect | stop | longest close | unload |\n'
-          f'|---|---|---|---|---|---|---|---|---|---|---|---|')
+          f'connect | stop | longest close | unload | p99.9 CPU | longest CPU |\n'
+          f'|---|---|---|---|---|---|---|---|---|---|---|---|---|---|')
 
 
 def milliseconds(nanoseconds):
     return f'{nanoseconds / 1e6:.3f} ms'
+
+
+def cpu_milliseconds(nanoseconds):
+    """A CPU time figure of the report, null where it was not measured."""
+    return 'n/a' if nanoseconds is None else milliseconds(nanoseconds)
 
 
 def host_arguments():
@@ -248,7 +256,9 @@ class LatencyTest(SystemTestCase):
                 f'{longest} | {len(later)} | {sum(took > BUDGET_MS * 1e6 for took in later)} | '
                 f'{milliseconds(max(connect)) if connect else "1 ms or less"} | {stop} | '
                 f'{milliseconds(close["ns"]) if close else "none"} | '
-                f'{milliseconds(report["unload_ns"])} |')
+                f'{milliseconds(report["unload_ns"])} | '
+                f'{cpu_milliseconds(everything["cpu_p999_ns"])} | '
+                f'{cpu_milliseconds(everything["cpu_longest_ns"])} |')
 
     def sndfile(self, name, provider, extension):
         if LIBRARY is None:

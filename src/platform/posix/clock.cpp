@@ -19,6 +19,15 @@ std::uint64_t MonotonicNanoseconds() {
          static_cast<std::uint64_t>(now.tv_nsec);
 }
 
+std::optional<std::uint64_t> ThreadCpuNanoseconds() {
+  timespec used{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used) != 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(used.tv_sec) * 1000000000u +
+         static_cast<std::uint64_t>(used.tv_nsec);
+}
+
 Zel5SystemTime SystemTimeUtc() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);

@@ -20,6 +20,10 @@ std::uint64_t MonotonicNanoseconds() {
   return CountToNanoseconds(static_cast<std::uint64_t>(now.QuadPart), frequency);
 }
 
+std::optional<std::uint64_t> ThreadCpuNanoseconds() {
+  return std::nullopt;
+}
+
 Zel5SystemTime SystemTimeUtc() {
   SYSTEMTIME utc{};
   GetSystemTime(&utc);
