@@ -27,9 +27,9 @@ enum class WorkerPriority { kNormal, kBelowAudio };
 
 class WorkerThread {
  public:
-  // Runs body on a new thread and returns once it runs (on Windows a pool
-  // thread not yet started would need the loader lock, so a join inside a
-  // module's unload could not end); null when the system gives no thread.
+  // Runs body on a new thread; null when the system gives no thread. On
+  // Windows it returns once body runs: a pool thread not yet started would
+  // need the loader lock, so a join inside a module's unload could not end.
   // What body throws ends it and is dropped.
   static std::unique_ptr<WorkerThread> Start(std::function<void()> body, WorkerPriority priority);
   // Joins if Join has not.
