@@ -1,5 +1,7 @@
 #include "block_queue.h"
 
+#include <algorithm>
+
 namespace zel5::encoders {
 
 bool BlockQueue::HasRoomFor(std::size_t count) const {
@@ -18,7 +20,11 @@ bool BlockQueue::Push(const std::uint8_t* bytes, std::size_t count) {
   if (spare_.empty()) {
     spare_.emplace_back();
   }
-  spare_.front().assign(bytes, bytes + count);
+  std::vector<std::uint8_t>& buffer = spare_.front();
+  if (buffer.capacity() < count) {
+    buffer.reserve(std::max(count, blockBytes_));
+  }
+  buffer.assign(bytes, bytes + count);
   queued_.splice(queued_.end(), spare_, spare_.begin());
   heldBytes_ += count;
   lock.unlock();
@@ -77,6 +83,9 @@ void BlockQueue::Restart() {
   std::lock_guard lock(mutex_);
   spare_.splice(spare_.end(), queued_);
   spare_.splice(spare_.end(), taken_);
+  while (spare_.size() < kReadyBuffers) {
+    spare_.emplace_back().reserve(blockBytes_);
+  }
   heldBytes_ = 0;
   finished_ = false;
   abandoned_ = false;

@@ -7,9 +7,11 @@
 // counted against the cap until Release. Finish says no more blocks will
 // come; Abandon drops the queued blocks and refuses any more.
 //
-// Allocates: a buffer per block held at once, kept for reuse; a block
+// Allocates: a buffer per block held at once, kept for reuse, each of at
+// least the usual block's size; Restart makes the first few. A block
 // longer than the buffer it reuses grows that buffer. Nothing else, so a
-// producer and consumer in step allocate nothing.
+// producer and consumer in step allocate nothing, even when the blocks'
+// sizes vary.
 //
 // Threads: Push from the producer, Take and Release from the consumer, the
 // rest from either; each holds a lock only for a few list operations and,
@@ -17,6 +19,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -26,7 +29,9 @@ namespace zel5::encoders {
 
 class BlockQueue {
  public:
-  explicit BlockQueue(std::uint64_t capBytes) : capBytes_(capBytes) {}
+  // blockBytes: the most a block usually holds, which every buffer gets.
+  BlockQueue(std::uint64_t capBytes, std::size_t blockBytes)
+      : capBytes_(capBytes), blockBytes_(blockBytes) {}
 
   // False, with nothing queued, once the queue was abandoned (also while
   // waiting for room). Throws std::bad_alloc when no buffer can be had.
@@ -40,9 +45,12 @@ class BlockQueue {
   void Finish();
   void Abandon();
   bool Abandoned() const;
-  // Empty, neither finished nor abandoned; the buffers stay for reuse.
-  // Only while no thread uses the queue.
+  // Empty, neither finished nor abandoned; the buffers stay for reuse, and
+  // there are at least kReadyBuffers of them. Only while no thread uses
+  // the queue. Throws std::bad_alloc.
   void Restart();
+  // A block being written, the one being copied in and one more.
+  static constexpr std::size_t kReadyBuffers = 3;
 
   // How many Push calls waited for room.
   std::uint64_t Waits() const;
@@ -53,6 +61,7 @@ class BlockQueue {
   bool HasRoomFor(std::size_t count) const;
 
   const std::uint64_t capBytes_;
+  const std::size_t blockBytes_;
   mutable std::mutex mutex_;
   std::condition_variable blockQueued_;
   std::condition_variable roomMade_;

@@ -20,7 +20,8 @@ std::uint64_t CapBytes(const WAVEFORMATEX& format, const QueueCap& cap) {
 }  // namespace
 
 struct QueuedEncoder::State {
-  State(Owned wrapped, std::uint64_t capBytes) : inner(std::move(wrapped)), queue(capBytes) {}
+  State(Owned wrapped, std::uint64_t capBytes, std::size_t blockBytes)
+      : inner(std::move(wrapped)), queue(capBytes, blockBytes) {}
 
   // The writer thread's body: hands every queued block to the wrapped
   // encoder, until the queue is finished and empty or a block fails.
@@ -68,8 +69,8 @@ struct QueuedEncoder::State {
     }
   }
 
-  // Returns once the writer runs (WorkerThread::Start waits for it), so a
-  // Close inside a module's unload finds it started.
+  // On Windows returns once the writer runs (WorkerThread::Start waits for
+  // it), so a Close inside a module's unload finds it started.
   bool StartWriter() {
     writer =
         platform::WorkerThread::Start([this] { Write(); }, platform::WorkerPriority::kBelowAudio);
@@ -90,7 +91,9 @@ struct QueuedEncoder::State {
 };
 
 QueuedEncoder::QueuedEncoder(Owned inner, const WAVEFORMATEX& format, QueueCap cap)
-    : state_(std::make_unique<State>(std::move(inner), CapBytes(format, cap))) {}
+    : state_(std::make_unique<State>(std::move(inner), CapBytes(format, cap),
+                                     // A second: the most the plug-in mixes into one block.
+                                     format.nAvgBytesPerSec)) {}
 
 QueuedEncoder::~QueuedEncoder() {
   if (state_->writer != nullptr) {

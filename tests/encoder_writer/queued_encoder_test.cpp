@@ -185,31 +185,27 @@ TEST(QueuedEncoderCap, CallsReturnAtOnceUntilTheCapThenWaitForRoomAndNothingIsLo
   }
 }
 
-// The caller's thread allocates while the queue grows, never again once it
-// has as many buffers as blocks wait: then each block reuses one.
-TEST(QueuedEncoderAllocation, WriteBlockAllocatesNothingOnceTheQueueHasItsBuffers) {
+// The caller's thread allocates nothing for blocks of up to a second,
+// whatever their sizes: Open makes the queue's first buffers, each of a
+// second, and each block reuses one.
+TEST(QueuedEncoderAllocation, WriteBlockAllocatesNothingForBlocksUpToASecond) {
   FakeBehaviour behaviour;
   behaviour.gate = std::make_shared<WriteGate>();
   Recording recording(behaviour);
   ASSERT_EQ(recording.encoder->Open("take"), 0);
-  const std::string block = Block(4000, 1);
+  const std::vector<std::string> blocks{Block(1000, 1), Block(4000, 2), Block(2396, 3)};
   std::uint32_t written = 0;
-  for (int round = 0; round < 3; ++round) {
+  for (std::size_t round = 0; round < 3; ++round) {
     const HeapFigures before = HeapProbe::Figures();
     {
       HeapProbe::Counting counting;
-      for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(recording.Write(block), 0);
+      for (std::size_t i = 0; i < blocks.size(); ++i) {
+        ASSERT_EQ(recording.Write(blocks[(i + round) % blocks.size()]), 0);
       }
     }
-    const std::uint64_t allocations = HeapProbe::Figures().allocations - before.allocations;
-    if (round == 0) {
-      EXPECT_GT(allocations, 0u) << "the queue's first buffers";
-    } else {
-      EXPECT_EQ(allocations, 0u) << "round " << round;
-    }
+    EXPECT_EQ(HeapProbe::Figures().allocations - before.allocations, 0u) << "round " << round;
     behaviour.gate->Allow(3);
-    written += 3 * 4000;
+    written += 1000 + 4000 + 2396;
     EXPECT_TRUE(WaitUntil([&] { return recording.Counters().second == written; }));
   }
   EXPECT_EQ(recording.encoder->Close(), 0);
