@@ -65,14 +65,7 @@ std::uint32_t StreamMixer::AddStreamData(HostStream& stream) {
   // thread with a block of the same stream waits for this one, keeping the
   // stream's order.
   std::lock_guard converting(ring->ConversionMutex());
-  if (block->count > ring->PieceFrames()) {
-    platform::ScopedLock hold(lock_);
-    ring->MakeRoomFor(block->count);
-  }
-  ring->ConvertPieces(*block, [this, &ring](const std::uint8_t* bytes, std::uint32_t count) {
-    platform::ScopedLock hold(lock_);
-    AppendCounted(*ring, bytes, count);
-  });
+  WriteCounted(*ring, *block, &lock_);
   platform::ScopedLock hold(lock_);
   return TimelineAmount();
 }
@@ -140,16 +133,25 @@ void StreamMixer::Enter(const StreamKey& key, std::shared_ptr<StreamBuffer> ring
   for (KeptBlock& kept : blocks) {
     const SampleBlock block{static_cast<std::uint32_t>(kept.left.size()), kept.left.data(),
                             kept.hasRight ? kept.right.data() : nullptr};
-    WriteCounted(*made, block);
+    WriteCounted(*made, block, nullptr);
   }
 }
 
-void StreamMixer::WriteCounted(StreamBuffer& ring, const SampleBlock& block) {
+void StreamMixer::WriteCounted(StreamBuffer& ring, const SampleBlock& block,
+                               platform::Lock* ringLock) {
+  const auto touchRing = [ringLock](const auto& step) {
+    if (ringLock == nullptr) {
+      step();
+      return;
+    }
+    platform::ScopedLock hold(*ringLock);
+    step();
+  };
   if (block.count > ring.PieceFrames()) {
-    ring.MakeRoomFor(block.count);
+    touchRing([&] { ring.MakeRoomFor(block.count); });
   }
-  ring.ConvertPieces(block, [this, &ring](const std::uint8_t* bytes, std::uint32_t count) {
-    AppendCounted(ring, bytes, count);
+  ring.ConvertPieces(block, [&](const std::uint8_t* bytes, std::uint32_t count) {
+    touchRing([&] { AppendCounted(ring, bytes, count); });
   });
 }
 
@@ -214,7 +216,7 @@ void StreamMixer::RemoveStream(HostStream& stream) {
 const std::int16_t* StreamMixer::Mix(std::uint32_t& byteCount) {
   platform::ScopedLock hold(lock_);
   EnterMadeRings(true);
-  byteCount = mixedAhead_ + MixPiece(mixBufferSize_ - mixedAhead_);
+  byteCount = mixedAhead_ + MixPiece(TimelineAmount(), mixBufferSize_ - mixedAhead_);
   mixedAhead_ = 0;
   return byteCount == 0 ? nullptr : mixBuffer_.get();
 }
@@ -231,13 +233,12 @@ std::uint32_t StreamMixer::MixAhead() {
   const std::uint32_t kept = mixFormat_.nSamplesPerSec / 10 * mixFormat_.nBlockAlign;
   const std::uint32_t timeline = TimelineAmount();
   if (onOrder_.empty() && joined_.empty() && timeline > kept) {
-    mixedAhead_ += MixPiece(std::min(mixBufferSize_ - mixedAhead_, timeline - kept));
+    mixedAhead_ += MixPiece(timeline, std::min(mixBufferSize_ - mixedAhead_, timeline - kept));
   }
   return mixedAhead_;
 }
 
-std::uint32_t StreamMixer::MixPiece(std::uint32_t room) {
-  const std::uint32_t timeline = TimelineAmount();
+std::uint32_t StreamMixer::MixPiece(std::uint32_t timeline, std::uint32_t room) {
   if (timeline == 0 || room == 0) {
     return 0;
   }

@@ -127,12 +127,14 @@ class StreamMixer final {
   // Unlocked: the stream's ring, or null with the block kept for a ring on
   // order (ordered now when it is the stream's first).
   std::shared_ptr<StreamBuffer> RingFor(const StreamKey& key, const SampleBlock* block);
-  // Unlocked: mixes up to `room` bytes of the timeline onto the end of the
-  // block, gives the bytes added.
-  std::uint32_t MixPiece(std::uint32_t room);
-  // Unlocked: writes a block into a ring no other thread sees yet, counting
-  // what it adds.
-  void WriteCounted(StreamBuffer& ring, const SampleBlock& block);
+  // Unlocked: mixes up to `room` bytes of the timeline (TimelineAmount, as
+  // the caller read it) onto the end of the block, gives the bytes added.
+  std::uint32_t MixPiece(std::uint32_t timeline, std::uint32_t room);
+  // Converts a block into a ring and appends it, counting what it adds.
+  // Every step on the ring itself (growing, appending) runs under ringLock,
+  // the mixer's lock, when given, and the conversion without it; null for
+  // a ring no other thread sees yet, under the caller's hold.
+  void WriteCounted(StreamBuffer& ring, const SampleBlock& block, platform::Lock* ringLock);
   // Unlocked: appends converted bytes to a ring, counting what they add.
   void AppendCounted(StreamBuffer& ring, const std::uint8_t* bytes, std::uint32_t count);
 
